@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Engine.h"
+#include "TableDef.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Clock;
+class ProcedureRegistry;
+
+// One open database: a practice (or the root folder's practice list), on either engine. It owns the
+// engine, the catalog of table definitions, cached prepared statements and the transaction depth.
+class Connection
+{
+public:
+    // LOCAL: an SQLite database file. create=false refuses a missing file.
+    static std::unique_ptr<Connection> openSqlite(const QString& databaseFile, bool create);
+    // REMOTE: a PostgreSQL schema (one per practice) of the database named by conninfo.
+    static std::unique_ptr<Connection> openPostgres(const QString& conninfo, const QString& schema, bool create);
+    ~Connection();
+
+    Engine& engine() { return *m_engine; }
+    EngineKind kind() const { return m_engine->kind(); }
+    QString location() const { return m_engine->location(); }
+
+    // The clock that stamps Date Modified; the system clock unless the session sets another.
+    void setClock(const Clock* clock) { m_clock = clock; }
+    QDateTime now() const;
+
+    // The login code the audit triggers record.
+    void setUserCode(const QString& user);
+    const QString& userCode() const { return m_user; }
+
+    // Catalog of tables created through the layer.
+    bool hasTable(const QString& tableOrFile);
+    // Throws DataError(UnknownTable) naming the table.
+    const TableDef& tableDef(const QString& tableOrFile);
+    QStringList tableNames();
+    void createTable(const TableDef& def);
+    void dropTable(const QString& table);
+    // Replaces the stored definition after a migration altered the table.
+    void updateTableDef(const TableDef& def);
+
+    // Prepared once per connection, kept for reuse. SQL in the program's dialect.
+    Statement& cached(const QString& sql);
+    std::unique_ptr<Statement> prepare(const QString& sql);
+    // Runs statements without parameters (DDL, one-off maintenance).
+    void execDirect(const QString& sql);
+
+    // Transactions; nested levels become savepoints. Prefer the Transaction guard.
+    void begin();
+    void commit();
+    void rollback();
+    int transactionDepth() const { return m_depth; }
+
+    QDateTime serverTime() { return m_engine->serverTime(); }
+    std::int64_t lastAutoInc() const { return m_lastAutoInc; }
+    void setLastAutoInc(std::int64_t v) { m_lastAutoInc = v; }
+
+    ProcedureRegistry& procedures();
+
+    // Identity of the database, shared by every connection to it (lock keys, lock registry).
+    const QString& scope() const { return m_scope; }
+
+private:
+    Connection(std::unique_ptr<Engine> engine, QString scope);
+    void ensureCatalog();
+
+    std::unique_ptr<Engine> m_engine;
+    QString m_scope;
+    const Clock* m_clock = nullptr;
+    QString m_user;
+    QHash<QString, TableDef> m_defs;
+    bool m_catalogLoaded = false;
+    QHash<QString, std::shared_ptr<Statement>> m_cache;
+    int m_depth = 0;
+    bool m_rollbackOnly = false;
+    std::int64_t m_lastAutoInc = 0;
+    std::unique_ptr<ProcedureRegistry> m_procedures;
+};
+
+// Commits on commit(), rolls back when it goes out of scope without one. Nested guards use
+// savepoints, so an inner failure undoes only the inner work.
+class Transaction
+{
+public:
+    explicit Transaction(Connection& c) : m_c(c) { m_c.begin(); }
+    ~Transaction()
+    {
+        if (!m_done) {
+            try { m_c.rollback(); } catch (...) {}
+        }
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit() { m_c.commit(); m_done = true; }
+    void rollback() { m_done = true; m_c.rollback(); }
+
+private:
+    Connection& m_c;
+    bool m_done = false;
+};

@@ -1,0 +1,9 @@
+#include "ConfigFolder.h"
+
+#include <QStandardPaths>
+
+QString userConfigFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Tollmark");
+}
