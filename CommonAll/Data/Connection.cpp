@@ -66,8 +66,8 @@ void Connection::ensureCatalog()
     }
     auto st = prepare(QStringLiteral("SELECT [Table Name], [Definition] FROM TMCATALOG"));
     while (st->next()) {
-        TableDef def = TableDef::fromJson(st->value(1, FieldType::Memo).toString().toUtf8());
-        m_defs.insert(def.name.toUpper(), std::move(def));
+        auto def = std::make_shared<const TableDef>(TableDef::fromJson(st->value(1, FieldType::Memo).toString().toUtf8()));
+        m_defs.insert(def->name.toUpper(), def);
     }
     m_catalogLoaded = true;
 }
@@ -78,7 +78,16 @@ bool Connection::hasTable(const QString& tableOrFile)
     return m_defs.contains(tableNameFromFile(tableOrFile));
 }
 
-const TableDef& Connection::tableDef(const QString& tableOrFile)
+void Connection::forgetCatalog()
+{
+    // Read again on next use: a rolled-back transaction may have created or dropped tables.
+    m_defs.clear();
+    m_catalogLoaded = false;
+    m_cache.clear();
+    m_catalogChangedInTransaction = false;
+}
+
+std::shared_ptr<const TableDef> Connection::tableDefPtr(const QString& tableOrFile)
 {
     ensureCatalog();
     const QString name = tableNameFromFile(tableOrFile);
@@ -125,7 +134,9 @@ void Connection::createTable(const TableDef& given)
     st->bind(1, QString::fromUtf8(def.toJson()));
     st->next();
     tx.commit();
-    m_defs.insert(def.name, def);
+    m_defs.insert(def.name, std::make_shared<const TableDef>(def));
+    if (m_depth > 0)
+        m_catalogChangedInTransaction = true;
 }
 
 void Connection::dropTable(const QString& table)
@@ -140,6 +151,8 @@ void Connection::dropTable(const QString& table)
     tx.commit();
     m_defs.remove(name);
     m_cache.clear();
+    if (m_depth > 0)
+        m_catalogChangedInTransaction = true;
 }
 
 void Connection::updateTableDef(const TableDef& def)
@@ -150,11 +163,20 @@ void Connection::updateTableDef(const TableDef& def)
     st->bind(0, QString::fromUtf8(def.toJson()));
     st->bind(1, def.name.toUpper());
     st->next();
-    m_defs.insert(def.name.toUpper(), def);
+    m_defs.insert(def.name.toUpper(), std::make_shared<const TableDef>(def));
     m_cache.clear();
+    if (m_depth > 0)
+        m_catalogChangedInTransaction = true;
 }
 
 Statement& Connection::cached(const QString& sql)
+{
+    Statement& st = *shared(sql);
+    st.reset();
+    return st;
+}
+
+std::shared_ptr<Statement> Connection::shared(const QString& sql)
 {
     auto it = m_cache.find(sql);
     if (it == m_cache.end()) {
@@ -162,9 +184,7 @@ Statement& Connection::cached(const QString& sql)
             m_cache.clear();
         it = m_cache.insert(sql, std::shared_ptr<Statement>(prepare(sql)));
     }
-    Statement& st = **it;
-    st.reset();
-    return st;
+    return *it;
 }
 
 std::unique_ptr<Statement> Connection::prepare(const QString& sql)
@@ -195,8 +215,11 @@ void Connection::commit()
         } catch (...) {
             m_depth = 0;
             m_engine->rollback();
+            if (m_catalogChangedInTransaction)
+                forgetCatalog();
             throw;
         }
+        m_catalogChangedInTransaction = false;
     } else {
         m_engine->exec(QStringLiteral("RELEASE SAVEPOINT tm_sp%1").arg(m_depth - 1));
     }
@@ -213,6 +236,8 @@ void Connection::rollback()
     } else {
         m_engine->exec(QStringLiteral("ROLLBACK TO SAVEPOINT tm_sp%1; RELEASE SAVEPOINT tm_sp%1").arg(m_depth));
     }
+    if (m_catalogChangedInTransaction)
+        forgetCatalog();
 }
 
 ProcedureRegistry& Connection::procedures() { return *m_procedures; }

@@ -38,16 +38,19 @@ public:
 
     // Catalog of tables created through the layer.
     bool hasTable(const QString& tableOrFile);
-    // Throws DataError(UnknownTable) naming the table.
-    const TableDef& tableDef(const QString& tableOrFile);
+    // Throws DataError(UnknownTable) naming the table. The definition stays valid while held.
+    const TableDef& tableDef(const QString& tableOrFile) { return *tableDefPtr(tableOrFile); }
+    std::shared_ptr<const TableDef> tableDefPtr(const QString& tableOrFile);
     QStringList tableNames();
     void createTable(const TableDef& def);
     void dropTable(const QString& table);
     // Replaces the stored definition after a migration altered the table.
     void updateTableDef(const TableDef& def);
 
-    // Prepared once per connection, kept for reuse. SQL in the program's dialect.
+    // Prepared once per connection, kept for reuse. SQL in the program's dialect. The shared form
+    // stays valid for its holder even when the cache lets go of it.
     Statement& cached(const QString& sql);
+    std::shared_ptr<Statement> shared(const QString& sql);
     std::unique_ptr<Statement> prepare(const QString& sql);
     // Runs statements without parameters (DDL, one-off maintenance).
     void execDirect(const QString& sql);
@@ -70,13 +73,15 @@ public:
 private:
     Connection(std::unique_ptr<Engine> engine, QString scope);
     void ensureCatalog();
+    void forgetCatalog();
 
     std::unique_ptr<Engine> m_engine;
     QString m_scope;
     const Clock* m_clock = nullptr;
     QString m_user;
-    QHash<QString, TableDef> m_defs;
+    QHash<QString, std::shared_ptr<const TableDef>> m_defs;
     bool m_catalogLoaded = false;
+    bool m_catalogChangedInTransaction = false;
     QHash<QString, std::shared_ptr<Statement>> m_cache;
     int m_depth = 0;
     bool m_rollbackOnly = false;

@@ -55,27 +55,63 @@ QDateTime parseIsoTimestamp(const char* s, int len)
     if (!d.isValid())
         return {};
     if (len < 19)
-        return QDateTime(d, QTime(0, 0));
-    return QDateTime(d, parseIsoTime(s + 11, len - 11));
+        return QDateTime(d, QTime(0, 0), Qt::UTC);
+    return QDateTime(d, parseIsoTime(s + 11, len - 11), Qt::UTC);
 }
+
+namespace {
+inline void put(char*& p, int v, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        p[i] = char('0' + v % 10);
+        v /= 10;
+    }
+    p += width;
+}
+inline void putDate(char*& p, QDate d)
+{
+    put(p, d.year(), 4);
+    *p++ = '-';
+    put(p, d.month(), 2);
+    *p++ = '-';
+    put(p, d.day(), 2);
+}
+inline void putTime(char*& p, QTime t)
+{
+    put(p, t.hour(), 2);
+    *p++ = ':';
+    put(p, t.minute(), 2);
+    *p++ = ':';
+    put(p, t.second(), 2);
+    *p++ = '.';
+    put(p, t.msec(), 3);
+}
+} // namespace
 
 QString formatDate(QDate d)
 {
     char buf[16];
-    const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year(), d.month(), d.day());
-    return QString::fromLatin1(buf, n);
+    char* p = buf;
+    putDate(p, d);
+    return QString::fromLatin1(buf, p - buf);
 }
 
 QString formatTime(QTime t)
 {
     char buf[16];
-    const int n = std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", t.hour(), t.minute(), t.second(), t.msec());
-    return QString::fromLatin1(buf, n);
+    char* p = buf;
+    putTime(p, t);
+    return QString::fromLatin1(buf, p - buf);
 }
 
 QString formatTimestamp(const QDateTime& dt)
 {
-    return formatDate(dt.date()) + u' ' + formatTime(dt.time());
+    char buf[32];
+    char* p = buf;
+    putDate(p, dt.date());
+    *p++ = ' ';
+    putTime(p, dt.time());
+    return QString::fromLatin1(buf, p - buf);
 }
 
 QString literalSql(const Value& v, FieldType type, bool booleanWords)

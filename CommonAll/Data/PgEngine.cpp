@@ -327,7 +327,8 @@ public:
     QDateTime serverTime() override
     {
         PgResult r = run(m_conn, "SELECT LOCALTIMESTAMP(3)");
-        return parseIsoTimestamp(PQgetvalue(r.get(), 0, 0), PQgetlength(r.get(), 0, 0));
+        const QDateTime t = parseIsoTimestamp(PQgetvalue(r.get(), 0, 0), PQgetlength(r.get(), 0, 0));
+        return QDateTime(t.date(), t.time());
     }
 
     std::int64_t lastInsertRowid() override

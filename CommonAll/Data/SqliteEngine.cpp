@@ -76,8 +76,7 @@ public:
         } else if (auto c = std::get_if<Currency>(&s)) {
             rc = sqlite3_bind_double(m_stmt, i, c->toDouble());
         } else if (auto t = std::get_if<QString>(&s)) {
-            const QByteArray u = t->toUtf8();
-            rc = sqlite3_bind_text(m_stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text16(m_stmt, i, t->utf16(), int(t->size() * 2), SQLITE_TRANSIENT);
         } else if (auto dt = std::get_if<QDate>(&s)) {
             const QByteArray u = formatDate(*dt).toLatin1();
             rc = sqlite3_bind_text(m_stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int maxPage = 1024;
+constexpr int maxPage = 4096;
 const QString dateModifiedName = QStringLiteral("Date Modified");
 // Appended to the last text value of an end key so that the range takes every key that begins with it.
 const QString highSuffix = QString::fromUcs4(U"\U0010FFFF", 1);
@@ -90,7 +90,7 @@ void TcpTable::open()
         return;
     if (m_tableName.isEmpty())
         throw DataError(DataError::UnknownTable, QStringLiteral("No table name has been set."));
-    m_def = &m_c.tableDef(m_tableName);
+    m_def = m_c.tableDefPtr(m_tableName);
     m_fieldIndex.clear();
     for (int i = 0; i < m_def->fields.size(); ++i)
         m_fieldIndex.insert(m_def->fields[i].name.toUpper(), i);
@@ -119,6 +119,9 @@ void TcpTable::close()
     if (m_state == State::Edit || m_state == State::Insert)
         cancel();
     m_state = State::Inactive;
+    invalidateQueries();
+    m_insert.reset();
+    m_delete.reset();
     m_def = nullptr;
     m_filter.reset();
     m_range.reset();
@@ -184,7 +187,8 @@ void TcpTable::prepareIndex()
     }
     m_orderAsc = asc.join(QStringLiteral(", "));
     m_orderDesc = desc.join(QStringLiteral(", "));
-    m_keyTuple = u'(' + keyExprs.join(QStringLiteral(", ")) + u')';
+    m_keyExprs = keyExprs;
+    invalidateQueries();
 }
 
 QList<Value> TcpTable::normalizedKey(const QList<Value>& key, bool endBound) const
@@ -231,60 +235,117 @@ QList<Value> TcpTable::normalizedKey(const QList<Value>& key, bool endBound) con
     return out;
 }
 
-QString TcpTable::whereClause(QList<Value>& params, const QString& extra) const
+void TcpTable::addKeyBound(Query& q, int parts, const char* op, const QList<Value>& values) const
 {
-    QStringList conds;
+    const bool sqlite = m_c.kind() == EngineKind::Sqlite;
+    if (parts == 1) {
+        if (q.wantText)
+            q.conds << m_keyExprs[0] + u' ' + QLatin1String(op) + QStringLiteral(" ?");
+        q.params << values[0];
+        return;
+    }
+    // SQLite seeks an expression index only on a plain comparison of its first part; the row
+    // value then picks the exact place.
+    if (sqlite) {
+        if (q.wantText)
+            q.conds << m_keyExprs[0] + (op[0] == '>' ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?"));
+        q.params << values[0];
+    }
+    if (q.wantText)
+        q.conds << u'(' + QStringList(m_keyExprs.mid(0, parts)).join(QStringLiteral(", ")) + QStringLiteral(") ")
+                + QLatin1String(op) + QStringLiteral(" (")
+                + QStringList(parts, QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
+    q.params << values.mid(0, parts);
+}
+
+void TcpTable::addRangeAndFilter(Query& q, bool skipStart, bool skipEnd) const
+{
     if (m_range) {
-        const QList<Value> start = normalizedKey(m_range->start, false);
-        const QList<Value> end = normalizedKey(m_range->end, true);
-        auto tuple = [&](int n) { return u'(' + QStringList(m_partSql.mid(0, n)).join(QStringLiteral(", ")) + u')'; };
-        auto marks = [](int n) { return u'(' + QStringList(n, QStringLiteral("?")).join(QStringLiteral(", ")) + u')'; };
-        if (!start.isEmpty()) {
-            conds << tuple(start.size()) + (m_descending ? QStringLiteral(" <= ") : QStringLiteral(" >= ")) + marks(start.size());
-            params << start;
-        }
-        if (!end.isEmpty()) {
-            conds << tuple(end.size()) + (m_descending ? QStringLiteral(" >= ") : QStringLiteral(" <= ")) + marks(end.size());
-            params << end;
-        }
+        if (!skipStart && !m_rangeStart.isEmpty())
+            addKeyBound(q, int(m_rangeStart.size()), m_descending ? "<=" : ">=", m_rangeStart);
+        if (!skipEnd && !m_rangeEnd.isEmpty())
+            addKeyBound(q, int(m_rangeEnd.size()), m_descending ? ">=" : "<=", m_rangeEnd);
     }
     if (m_filtered && m_filter) {
         const FilterExpression::Sql sql = m_filter->toSql(m_c.kind());
-        conds << sql.text;
-        params << sql.params;
+        if (q.wantText)
+            q.conds << sql.text;
+        q.params << sql.params;
     }
-    if (!extra.isEmpty())
-        conds << extra;
-    return conds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
 }
 
-std::vector<TcpTable::Row> TcpTable::fetch(Dir dir, const QList<Value>* after, int limit, const QString& extra,
-                                           const QList<Value>& extraParams)
+QString TcpTable::whereText(const Query& q) const
 {
-    QList<Value> params;
-    QString cond = extra;
-    QList<Value> condParams = extraParams;
-    if (after) {
-        const bool greater = (dir == Dir::Forward) != m_descending;
-        const QString marks = u'(' + QStringList(after->size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
-        const QString c = m_keyTuple + (greater ? QStringLiteral(" > ") : QStringLiteral(" < ")) + marks;
-        cond = cond.isEmpty() ? c : cond + QStringLiteral(" AND ") + c;
-        condParams << *after;
-    }
-    const QString where = whereClause(params, cond);
-    params << condParams;
-    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?")
-                            .arg(m_selectList, m_def->name, where, dir == Dir::Forward ? m_orderAsc : m_orderDesc);
-    Statement& st = m_c.cached(sql);
+    return q.conds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + q.conds.join(QStringLiteral(" AND "));
+}
+
+void TcpTable::bindAll(Statement& st, const QList<Value>& params) const
+{
     int i = 0;
     for (const Value& p : params)
         st.bind(i++, p, true);
-    st.bind(i, Value(std::int64_t(limit)));
+}
+
+std::shared_ptr<Statement> TcpTable::memoStatement(quint32 key, const std::function<QString()>& sql)
+{
+    auto it = m_queries.constFind(key);
+    if (it != m_queries.constEnd())
+        return *it;
+    auto st = m_c.shared(sql());
+    m_queries.insert(key, st);
+    return st;
+}
+
+void TcpTable::invalidateQueries()
+{
+    m_queries.clear();
+    m_byRowid.reset();
+}
+
+Statement& TcpTable::rowidStatement()
+{
+    if (!m_byRowid)
+        m_byRowid = m_c.shared(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(m_selectList, m_def->name));
+    m_byRowid->reset();
+    return *m_byRowid;
+}
+
+std::vector<TcpTable::Row> TcpTable::fetch(Dir dir, const QList<Value>* after, int limit, Extra extra,
+                                           const QList<Value>& extraValues)
+{
+    // The shape of the query: everything that changes its text (values only bind).
+    const bool skipStart = after && dir == Dir::Forward;
+    const bool skipEnd = after && dir == Dir::Backward;
+    // The limit is part of the text: a server plans a small LIMIT differently from an unknown one.
+    const quint32 key = quint32(dir == Dir::Forward) | (after ? quint32(after->size()) << 1 : 0u)
+                        | (quint32(extra) << 8) | (quint32(extraValues.size()) << 10)
+                        | (quint32(skipStart) << 16) | (quint32(skipEnd) << 17) | (quint32(limit) << 18);
+    Query q;
+    q.wantText = !m_queries.contains(key);
+    addRangeAndFilter(q, skipStart, skipEnd);
+    if (extra == Extra::Rowid) {
+        if (q.wantText)
+            q.conds << QStringLiteral("rowid = ?");
+        q.params << extraValues;
+    } else if (extra == Extra::Nearest) {
+        addKeyBound(q, int(extraValues.size()), m_descending ? "<=" : ">=", extraValues);
+    }
+    if (after) {
+        const bool greater = (dir == Dir::Forward) != m_descending;
+        addKeyBound(q, int(after->size()), greater ? ">" : "<", *after);
+    }
+    auto st = memoStatement(key, [&] {
+        return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT %5")
+            .arg(m_selectList, m_def->name, whereText(q), dir == Dir::Forward ? m_orderAsc : m_orderDesc)
+            .arg(limit);
+    });
+    st->reset();
+    bindAll(*st, q.params);
     std::vector<Row> rows;
     rows.reserve(std::min(limit, 64));
-    while (st.next())
-        rows.push_back(readRow(st));
-    st.reset();
+    while (st->next())
+        rows.push_back(readRow(*st));
+    st->reset();
     return rows;
 }
 
@@ -320,8 +381,7 @@ void TcpTable::ensureKey()
 {
     if (!m_hasRow || !m_row.key.isEmpty())
         return;
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(m_selectList, m_def->name);
-    Statement& st = m_c.cached(sql);
+    Statement& st = rowidStatement();
     st.bind(0, Value(m_row.rowid));
     if (st.next()) {
         Row fresh = readRow(st);
@@ -430,12 +490,10 @@ void TcpTable::prior()
 bool TcpTable::isEmpty()
 {
     requireOpen();
-    QList<Value> params;
-    const QString sql = QStringLiteral("SELECT 1 FROM %1%2 LIMIT 1").arg(m_def->name, whereClause(params, {}));
-    Statement& st = m_c.cached(sql);
-    int i = 0;
-    for (const Value& p : params)
-        st.bind(i++, p, true);
+    Query q;
+    addRangeAndFilter(q, false, false);
+    Statement& st = m_c.cached(QStringLiteral("SELECT 1 FROM %1%2 LIMIT 1").arg(m_def->name, whereText(q)));
+    bindAll(st, q.params);
     const bool any = st.next();
     st.reset();
     return !any;
@@ -444,12 +502,10 @@ bool TcpTable::isEmpty()
 std::int64_t TcpTable::recordCount()
 {
     requireOpen();
-    QList<Value> params;
-    const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(m_def->name, whereClause(params, {}));
-    Statement& st = m_c.cached(sql);
-    int i = 0;
-    for (const Value& p : params)
-        st.bind(i++, p, true);
+    Query q;
+    addRangeAndFilter(q, false, false);
+    Statement& st = m_c.cached(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(m_def->name, whereText(q)));
+    bindAll(st, q.params);
     st.next();
     const std::int64_t n = st.value(0, FieldType::Integer).toInt();
     st.reset();
@@ -491,11 +547,8 @@ void TcpTable::findNearest(const QList<Value>& key)
         throw DataError(DataError::BadArguments, QStringLiteral("A key of %1 value(s) does not fit index %2 of table %3.")
                                                      .arg(key.size()).arg(m_indexName, m_def->name));
     const QList<Value> want = normalizedKey(key, false);
-    const QString tuple = u'(' + QStringList(m_partSql.mid(0, want.size())).join(QStringLiteral(", ")) + u')';
-    const QString marks = u'(' + QStringList(want.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
-    const QString cond = tuple + (m_descending ? QStringLiteral(" <= ") : QStringLiteral(" >= ")) + marks;
     m_pageSize = 1;
-    auto rows = fetch(Dir::Forward, nullptr, 1, cond, want);
+    auto rows = fetch(Dir::Forward, nullptr, 1, Extra::Nearest, want);
     if (rows.empty()) {
         // Past the last key: the position is the end of the table.
         m_page.clear();
@@ -524,6 +577,11 @@ void TcpTable::setRange(const QList<Value>& start, const QList<Value>& end)
         throw DataError(DataError::BadArguments, QStringLiteral("The range does not fit index %1 of table %2.")
                                                      .arg(m_indexName, m_def->name));
     m_range = Range{start, end};
+    // Keys of the range begin with the given values: the far bound of the index order takes every
+    // key that starts with its value (on a descending index that is the start).
+    m_rangeStart = normalizedKey(start, m_descending);
+    m_rangeEnd = normalizedKey(end, !m_descending);
+    invalidateQueries();
     first();
 }
 
@@ -533,6 +591,7 @@ void TcpTable::cancelRange()
     if (!m_range)
         return;
     m_range.reset();
+    invalidateQueries();
     m_page.clear();
     m_pageAtEnd = false;
 }
@@ -546,7 +605,7 @@ TcpTable::Bookmark TcpTable::bookmark() const
 bool TcpTable::gotoBookmark(Bookmark b)
 {
     requireBrowse("gotoBookmark");
-    auto rows = fetch(Dir::Forward, nullptr, 1, QStringLiteral("rowid = ?"), {Value(std::int64_t(b))});
+    auto rows = fetch(Dir::Forward, nullptr, 1, Extra::Rowid, {Value(std::int64_t(b))});
     if (rows.empty())
         return false;
     setCurrent(std::move(rows.front()));
@@ -563,6 +622,7 @@ void TcpTable::setFilter(const QString& expression)
         m_filter.reset();
         if (!expression.trimmed().isEmpty())
             m_filter.emplace(expression, m_def->fields, nullptr);
+        invalidateQueries();
         first();
     }
 }
@@ -577,6 +637,7 @@ void TcpTable::setFiltered(bool on)
             f.emplace(m_filterText, m_def->fields, nullptr);
         m_filtered = on;
         m_filter = std::move(f);
+        invalidateQueries();
         first();
     } else {
         m_filtered = on;
@@ -753,8 +814,7 @@ void TcpTable::edit()
     if (r != LockResult::Acquired)
         lockFailure(r);
     // Edit what is stored now, not what was read earlier.
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(m_selectList, m_def->name);
-    Statement& st = m_c.cached(sql);
+    Statement& st = rowidStatement();
     st.bind(0, Value(m_row.rowid));
     const bool found = st.next();
     if (found)
@@ -792,19 +852,23 @@ void TcpTable::postInsert()
 {
     stampDateModified();
     const int autoInc = m_def->autoIncField();
-    QStringList cols, marks;
-    for (int i = 0; i < m_def->fields.size(); ++i) {
-        if (i == autoInc)
-            continue;
-        cols << quoteIdent(m_def->fields[i].name);
-        marks << QStringLiteral("?");
+    if (!m_insert) {
+        QStringList cols, marks;
+        for (int i = 0; i < m_def->fields.size(); ++i) {
+            if (i == autoInc)
+                continue;
+            cols << quoteIdent(m_def->fields[i].name);
+            marks << QStringLiteral("?");
+        }
+        QString returning = QStringLiteral("rowid");
+        if (autoInc >= 0)
+            returning += QStringLiteral(", ") + quoteIdent(m_def->fields[autoInc].name);
+        m_insert = m_c.shared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                                  .arg(m_def->name, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+                                       returning));
     }
-    QString returning = QStringLiteral("rowid");
-    if (autoInc >= 0)
-        returning += QStringLiteral(", ") + quoteIdent(m_def->fields[autoInc].name);
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                            .arg(m_def->name, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), returning);
-    Statement& st = m_c.cached(sql);
+    Statement& st = *m_insert;
+    st.reset();
     int p = 0;
     for (int i = 0; i < m_def->fields.size(); ++i) {
         if (i == autoInc)
@@ -908,8 +972,10 @@ void TcpTable::remove()
     const std::int64_t rowid = m_row.rowid;
     try {
         ensureKey();
-        const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_def->name);
-        Statement& st = m_c.cached(sql);
+        if (!m_delete)
+            m_delete = m_c.shared(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_def->name));
+        Statement& st = *m_delete;
+        st.reset();
         st.bind(0, Value(rowid));
         st.next();
         st.reset();

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -169,10 +170,25 @@ private:
 
     void prepareIndex();
     QList<Value> normalizedKey(const QList<Value>& key, bool endBound) const;
-    QString whereClause(QList<Value>& params, const QString& extra) const;
+
+    // The conditions of one query and the values they bind, in order. Text is built only when
+    // the statement is not prepared yet.
+    struct Query {
+        bool wantText = true;
+        QStringList conds;
+        QList<Value> params;
+    };
+    enum class Extra { None, Rowid, Nearest };
+    void addKeyBound(Query& q, int parts, const char* op, const QList<Value>& values) const;
+    void addRangeAndFilter(Query& q, bool skipStart, bool skipEnd) const;
+    QString whereText(const Query& q) const;
+    std::shared_ptr<Statement> memoStatement(quint32 key, const std::function<QString()>& sql);
+    void bindAll(Statement& st, const QList<Value>& params) const;
+    void invalidateQueries();
+    Statement& rowidStatement();
     // Fetches up to limit rows after (or before) the given key; no key: from the start (or end).
-    std::vector<Row> fetch(Dir dir, const QList<Value>* after, int limit, const QString& extra = {},
-                           const QList<Value>& extraParams = {});
+    std::vector<Row> fetch(Dir dir, const QList<Value>* after, int limit, Extra extra = Extra::None,
+                           const QList<Value>& extraValues = {});
     Row readRow(Statement& st) const;
     void setCurrent(Row row);
     void clearCurrent();
@@ -192,7 +208,7 @@ private:
     QString m_indexName;
     bool m_dontAddDateModified = false;
     bool m_exactMatch = false;
-    const TableDef* m_def = nullptr;
+    std::shared_ptr<const TableDef> m_def;
     QHash<QString, int> m_fieldIndex;
     int m_dateModified = -1;
 
@@ -202,7 +218,11 @@ private:
     bool m_uniqueIndex = false;
     bool m_descending = false;
     QString m_selectList;     // rowid, fields..., key expressions
-    QString m_orderAsc, m_orderDesc, m_keyTuple;
+    QString m_orderAsc, m_orderDesc;
+    QStringList m_keyExprs;   // the index parts, then rowid where needed to make keys distinct
+    QHash<quint32, std::shared_ptr<Statement>> m_queries;
+    std::shared_ptr<Statement> m_insert, m_byRowid, m_delete;
+    QList<Value> m_rangeStart, m_rangeEnd;   // normalised range keys
 
     QString m_filterText;
     bool m_filtered = false;

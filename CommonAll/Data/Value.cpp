@@ -112,7 +112,7 @@ QTime Value::toTime() const
 QDateTime Value::toDateTime() const
 {
     if (auto dt = std::get_if<QDateTime>(&m_v))
-        return *dt;
+        return QDateTime(dt->date(), dt->time());
     if (auto d = std::get_if<QDate>(&m_v))
         return QDateTime(*d, QTime(0, 0));
     if (auto s = std::get_if<QString>(&m_v)) {

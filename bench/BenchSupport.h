@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Connection.h"
+
+#include <QString>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The engines a benchmark runs on: SQLite always, PostgreSQL when TOLLMARK_BENCH_PG (or
+// TOLLMARK_TEST_PG) names a server.
+struct BenchEngine {
+    std::string name;        // "sqlite" or "pg"
+    QString sqliteFile;      // for sqlite
+    QString conninfo;        // for pg
+    QString schema;          // for pg
+    std::unique_ptr<Connection> open(bool create) const;
+};
+std::vector<BenchEngine> benchEngines(const QString& tag);
+// Removes what the engine list created (files, schemas).
+void dropBenchEngines(const std::vector<BenchEngine>& engines);
+
+// Console output plus, at the end, one line per pair "<ours> vs <raw>": the ratio of their times.
+// Benchmarks are named "<engine>/<ours>" and "<engine>/<raw>"; pairs are declared up front.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void addPair(const std::string& ours, const std::string& raw, double limit);
+    void ReportRuns(const std::vector<Run>& runs) override;
+    void Finalize() override;
+    bool allWithinLimits() const { return m_ok; }
+
+private:
+    struct Pair {
+        std::string ours, raw;
+        double limit;
+    };
+    std::vector<Pair> m_pairs;
+    std::map<std::string, double> m_times;
+    bool m_ok = true;
+};
