@@ -1,5 +1,7 @@
 // Table layer against the raw engine: 100,000 appends in one transaction, 100,000 key seeks and a
-// 100,000-row range scan, on SQLite and (when configured) PostgreSQL.
+// 100,000-row range scan, on SQLite and (when configured) PostgreSQL. The raw tables carry the same
+// keys (case-insensitive chart number, upper-cased name) so that both sides give the engine the
+// same work; the raw side reads every column of every row as the layer does.
 #include "BenchSupport.h"
 #include "TcpTable.h"
 
@@ -99,7 +101,7 @@ const char* rawCreate =
     "CREATE TABLE IF NOT EXISTS RAWPAT (\"Chart Number\" TEXT, \"Last Name\" TEXT, \"First Name\" TEXT, \"City\" TEXT, "
     "\"State\" TEXT, \"Zip Code\" TEXT, \"Phone 1\" TEXT, \"Date of Birth\" DATE, \"Patient Reference Balance\" %2, "
     "\"Flag\" INTEGER, \"Inactive\" %1, \"Date Modified\" TIMESTAMP); "
-    "CREATE UNIQUE INDEX IF NOT EXISTS RAWPAT_CHART ON RAWPAT (\"Chart Number\"); "
+    "CREATE UNIQUE INDEX IF NOT EXISTS RAWPAT_CHART ON RAWPAT (UPPER(\"Chart Number\")); "
     "CREATE INDEX IF NOT EXISTS RAWPAT_NAME ON RAWPAT (UPPER(\"Last Name\"), UPPER(\"First Name\"));";
 
 void sqliteBind(sqlite3_stmt* st, const RowValues& v)
@@ -190,7 +192,7 @@ void prepareData(const BenchEngine& e)
         raw.exec(create.toUtf8().constData());
         raw.exec("INSERT INTO RAWPAT SELECT \"Chart Number\", \"Last Name\", \"First Name\", \"City\", \"State\", "
                  "\"Zip Code\", \"Phone 1\", \"Date of Birth\", \"Patient Reference Balance\", \"Flag\", \"Inactive\", "
-                 "\"Date Modified\" FROM BENCHPAT; ANALYZE;");
+                 "\"Date Modified\" FROM BENCHPAT; ANALYZE; PRAGMA wal_checkpoint(TRUNCATE);");
     }
 }
 
@@ -232,7 +234,7 @@ void rawAppend(benchmark::State& state, const BenchEngine* e)
     }
     RawSqlite raw(e->sqliteFile);
     raw.exec("CREATE TABLE IF NOT EXISTS RAWAPP AS SELECT * FROM RAWPAT WHERE 0; "
-             "CREATE UNIQUE INDEX IF NOT EXISTS RAWAPP_CHART ON RAWAPP (\"Chart Number\"); "
+             "CREATE UNIQUE INDEX IF NOT EXISTS RAWAPP_CHART ON RAWAPP (UPPER(\"Chart Number\")); "
              "CREATE INDEX IF NOT EXISTS RAWAPP_NAME ON RAWAPP (UPPER(\"Last Name\"), UPPER(\"First Name\"));");
     sqlite3_stmt* st = raw.prepare("INSERT INTO RAWAPP VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (auto _ : state) {
@@ -273,7 +275,7 @@ void rawSeek(benchmark::State& state, const BenchEngine* e)
     std::int64_t sink = 0;
     if (e->name == "pg") {
         RawPg raw(e->conninfo, e->schema);
-        raw.prepare("seek", "SELECT * FROM rawpat WHERE \"Chart Number\" = $1");
+        raw.prepare("seek", "SELECT * FROM rawpat WHERE UPPER(\"Chart Number\") = $1");
         for (auto _ : state) {
             for (int i : g_seekOrder) {
                 const QByteArray key = chart(i).toUtf8();
@@ -285,7 +287,7 @@ void rawSeek(benchmark::State& state, const BenchEngine* e)
         }
     } else {
         RawSqlite raw(e->sqliteFile);
-        sqlite3_stmt* st = raw.prepare("SELECT * FROM RAWPAT WHERE \"Chart Number\" = ?");
+        sqlite3_stmt* st = raw.prepare("SELECT * FROM RAWPAT WHERE UPPER(\"Chart Number\") = ?");
         for (auto _ : state) {
             for (int i : g_seekOrder) {
                 const QByteArray key = chart(i).toUtf8();
@@ -329,7 +331,7 @@ void rawScan(benchmark::State& state, const BenchEngine* e)
     const QByteArray lo = chart(0).toUtf8(), hi = chart(Rows - 1).toUtf8();
     if (e->name == "pg") {
         RawPg raw(e->conninfo, e->schema);
-        raw.prepare("scan", "SELECT * FROM rawpat WHERE \"Chart Number\" BETWEEN $1 AND $2 ORDER BY \"Chart Number\"");
+        raw.prepare("scan", "SELECT * FROM rawpat WHERE UPPER(\"Chart Number\") BETWEEN $1 AND $2 ORDER BY UPPER(\"Chart Number\")");
         for (auto _ : state) {
             const char* p[2] = {lo.constData(), hi.constData()};
             PGresult* r = PQexecPrepared(raw.conn, "scan", 2, p, nullptr, nullptr, 0);
@@ -339,7 +341,7 @@ void rawScan(benchmark::State& state, const BenchEngine* e)
     } else {
         RawSqlite raw(e->sqliteFile);
         sqlite3_stmt* st = raw.prepare(
-            "SELECT * FROM RAWPAT WHERE \"Chart Number\" BETWEEN ? AND ? ORDER BY \"Chart Number\"");
+            "SELECT * FROM RAWPAT WHERE UPPER(\"Chart Number\") BETWEEN ? AND ? ORDER BY UPPER(\"Chart Number\")");
         for (auto _ : state) {
             sqlite3_bind_text(st, 1, lo.constData(), int(lo.size()), SQLITE_STATIC);
             sqlite3_bind_text(st, 2, hi.constData(), int(hi.size()), SQLITE_STATIC);

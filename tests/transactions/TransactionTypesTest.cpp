@@ -1,0 +1,61 @@
+#include "TransactionTypes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace TransactionTypes;
+
+// Every letter against the class lists as the rules define them; letters without a text (F, Q, R,
+// W, X, Y) must still land in their range's class.
+TEST(TransactionTypes, ClassesGoByLetterRange)
+{
+    struct Class {
+        const char* name;
+        bool (*test)(QStringView);
+        const char* letters;
+    };
+    const Class classes[] = {
+        {"charge", isCharge, "ABCDEFGH"},
+        {"payment", isPayment, "IJKLMNOPQR"},
+        {"patient payment", isPatientPayment, "JKLMNOQR"},
+        {"last payment", isLastPaymentType, "IJKLMNOQR"},
+        {"adjustment", isAdjustment, "STUV"},
+        {"removable adjustment", isRemovableAdjustment, "STUVWXY"},
+        {"copayment", isCopayment, "JKL"},
+        {"deductible", isDeductible, "P"},
+        {"take-back", isTakeBack, "V"},
+        {"comment", isComment, "Z"},
+    };
+    QStringList letters{QString(), QStringLiteral(" "), QStringLiteral("a"), QStringLiteral("0")};
+    for (char c = 'A'; c <= 'Z'; ++c)
+        letters << QString(QChar(c));
+    for (const Class& k : classes)
+        for (const QString& l : letters)
+            EXPECT_EQ(k.test(l), !l.isEmpty() && QByteArray(k.letters).contains(l.toLatin1().at(0)))
+                << k.name << " '" << l.toStdString() << "'";
+}
+
+TEST(TransactionTypes, TextsAndPayers)
+{
+    EXPECT_EQ(text(u"A"), QStringLiteral("Procedure charge"));
+    EXPECT_EQ(text(u"V"), QStringLiteral("Insurance Take Back Adjustment"));
+    for (const char* textless : {"F", "Q", "R", "W", "X", "Y", ""})
+        EXPECT_TRUE(text(QString::fromLatin1(textless)).isEmpty()) << textless;
+    EXPECT_EQ(definedTypes().size(), 20);
+
+    EXPECT_EQ(Payers::suffix(u"2"), QStringLiteral("-Secondary"));
+    EXPECT_EQ(Payers::suffix(u"A"), QStringLiteral("-Attorney"));
+    EXPECT_EQ(Payers::carrierNumber(u"3"), 3);
+    EXPECT_EQ(Payers::carrierNumber(u"G"), 0);
+
+    EntryNumbers::TemporaryCounter counter;
+    EXPECT_EQ(counter.next(), 2000000001);
+    EXPECT_EQ(counter.next(), 2000000002);
+    counter.reset();
+    EXPECT_EQ(counter.next(), 2000000001);
+    EXPECT_TRUE(EntryNumbers::isTemporary(2000000000));
+    EXPECT_FALSE(EntryNumbers::isTemporary(1999999999));
+}
+
+} // namespace

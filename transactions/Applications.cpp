@@ -1,0 +1,244 @@
+#include "Applications.h"
+
+#include "Connection.h"
+#include "PostingRules.h"
+#include "TcpTable.h"
+#include "TransactionLookup.h"
+#include "TransactionTypes.h"
+
+using TransactionLookup::keyColumn;
+
+namespace Applications {
+
+namespace {
+
+QList<ApplicationRow> select(Connection& c, const QString& column, std::int64_t entry)
+{
+    QList<ApplicationRow> rows;
+    if (entry <= 0 || EntryNumbers::isTemporary(entry))
+        return rows;
+    const QString sql = QStringLiteral("SELECT [Payment Reference], [Charge Reference], [Payment Amount], [Who Paid], "
+                                       "[Deposit ID] FROM KVPAX WHERE %1 = ? "
+                                       "ORDER BY [Payment Reference], [Charge Reference]")
+                            .arg(keyColumn(c, QStringLiteral("KVPAX"), column));
+    Statement& st = c.cached(sql);
+    st.reset();
+    st.bind(0, entry);
+    while (st.next()) {
+        ApplicationRow r;
+        r.paymentReference = st.value(0, FieldType::Integer).toInt();
+        r.chargeReference = st.value(1, FieldType::Integer).toInt();
+        r.paymentAmount = st.value(2, FieldType::Double).toCurrency();
+        r.whoPaid = st.value(3, FieldType::Char).toString().trimmed();
+        r.depositId = st.value(4, FieldType::Integer).toInt();
+        rows.append(r);
+    }
+    st.reset();
+    return rows;
+}
+
+void openTable(TcpTable& t, const char* table, const char* index)
+{
+    t.setTableName(QString::fromLatin1(table));
+    t.setIndexName(QString::fromLatin1(index));
+    t.setExactMatch(true);
+    t.open();
+}
+
+const QString PaidColumns[] = {
+    QStringLiteral("Insurance 1 Amount Paid"), QStringLiteral("Insurance 2 Amount Paid"),
+    QStringLiteral("Insurance 3 Amount Paid"), QStringLiteral("Guarantor Amount Paid"),
+    QStringLiteral("Attorney Amount Paid"),    QStringLiteral("Adjustment Amount"),
+};
+
+// Takes `amount` off a paid column (amounts carry the payment's sign, so this moves it to 0).
+void subtract(RowData& charge, const QString& column, Currency amount)
+{
+    charge.set(column, roundMoney(charge.money(column) - amount));
+}
+
+} // namespace
+
+QList<ApplicationRow> ofCharge(Connection& c, std::int64_t chargeEntry)
+{
+    return select(c, QStringLiteral("Charge Reference"), chargeEntry);
+}
+
+QList<ApplicationRow> ofPayment(Connection& c, std::int64_t paymentEntry)
+{
+    return select(c, QStringLiteral("Payment Reference"), paymentEntry);
+}
+
+void renumber(QList<ApplicationRow>& rows, std::int64_t temporaryEntry, std::int64_t realEntry)
+{
+    for (ApplicationRow& r : rows) {
+        if (r.paymentReference == temporaryEntry)
+            r.paymentReference = realEntry;
+        if (r.chargeReference == temporaryEntry)
+            r.chargeReference = realEntry;
+    }
+}
+
+void store(Connection& c, const QList<ApplicationRow>& rows)
+{
+    Transaction tx(c);
+    TcpTable pax(c);
+    openTable(pax, "KVPAX", "PRIMARY");
+    for (const ApplicationRow& r : rows) {
+        const bool found = pax.findKey({r.paymentReference, r.chargeReference});
+        if (found && r.deleted) {
+            pax.remove();
+            continue;
+        }
+        if (!found && r.deleted)
+            continue;
+        if (found) {
+            pax.edit();
+        } else {
+            pax.append();
+            pax.setValue(QStringLiteral("Payment Reference"), r.paymentReference);
+            pax.setValue(QStringLiteral("Charge Reference"), r.chargeReference);
+        }
+        pax.setValue(QStringLiteral("Who Paid"), r.whoPaid);
+        pax.setValue(QStringLiteral("Payment Amount"), r.paymentAmount);
+        pax.setValue(QStringLiteral("Deposit ID"), r.depositId);
+        pax.post();
+    }
+    tx.commit();
+}
+
+PaidSums sumByPayer(const QList<ApplicationRow>& rows)
+{
+    PaidSums s;
+    for (const ApplicationRow& r : rows) {
+        if (r.deleted)
+            continue;
+        const QString& w = r.whoPaid;
+        if (w == Payers::Primary) s.insurance1 += r.paymentAmount;
+        else if (w == Payers::Secondary) s.insurance2 += r.paymentAmount;
+        else if (w == Payers::Tertiary) s.insurance3 += r.paymentAmount;
+        else if (w == Payers::Guarantor) s.guarantor += r.paymentAmount;
+        else if (w == Payers::Attorney) s.attorney += r.paymentAmount;
+        else if (w.trimmed().isEmpty()) s.adjustment += r.paymentAmount;
+    }
+    return s;
+}
+
+void writePaidSums(RowData& charge, const PaidSums& s)
+{
+    charge.set(PaidColumns[0], s.insurance1);
+    charge.set(PaidColumns[1], s.insurance2);
+    charge.set(PaidColumns[2], s.insurance3);
+    charge.set(PaidColumns[3], s.guarantor);
+    charge.set(PaidColumns[4], s.attorney);
+    charge.set(PaidColumns[5], s.adjustment);
+}
+
+void recomputeCharge(Connection& c, std::int64_t chargeEntry)
+{
+    if (chargeEntry <= 0 || EntryNumbers::isTemporary(chargeEntry))
+        return;
+    Transaction tx(c);
+    const PaidSums sums = sumByPayer(ofCharge(c, chargeEntry));
+    TcpTable trn(c);
+    openTable(trn, "KVTRN", "IDXENTRYNUMBER");
+    if (trn.findKey({chargeEntry})) {
+        RowData paid;
+        writePaidSums(paid, sums);
+        trn.edit();
+        paid.writeTo(trn);
+        trn.post();
+    }
+    tx.commit();
+}
+
+void recomputeUnapplied(Connection& c, std::int64_t paymentEntry)
+{
+    if (paymentEntry <= 0 || EntryNumbers::isTemporary(paymentEntry))
+        return;
+    Transaction tx(c);
+    TcpTable trn(c);
+    openTable(trn, "KVTRN", "IDXENTRYNUMBER");
+    if (!trn.findKey({paymentEntry}))
+        return;
+    const QString type = trn.field(QStringLiteral("Transaction Type")).asString();
+    const Currency before = trn.field(QStringLiteral("Unapplied Amount")).asCurrency();
+    Currency unapplied;
+    if (!TransactionTypes::isDeductible(type)) {
+        const Value applied = TransactionLookup::cachedScalar(
+            c,
+            QStringLiteral("SELECT SUM([Payment Amount]) FROM KVPAX WHERE %1 = ?")
+                .arg(keyColumn(c, QStringLiteral("KVPAX"), QStringLiteral("Payment Reference"))),
+            {paymentEntry});
+        unapplied = trn.field(QStringLiteral("Amount")).asCurrency() - applied.toCurrency();
+    }
+    if (unapplied != before || trn.field(QStringLiteral("Unapplied Amount")).isNull()) {
+        trn.edit();
+        trn.setValue(QStringLiteral("Unapplied Amount"), unapplied);
+        trn.post();
+    }
+    tx.commit();
+}
+
+void takeBack(RowData& charge, const ApplicationRow& row, QStringView paymentType, bool windowRow)
+{
+    using namespace TransactionTypes;
+    const bool deductible = isDeductible(paymentType);
+    const Currency amount = row.paymentAmount;
+    if (isRemovableAdjustment(paymentType) && !windowRow) {
+        subtract(charge, QStringLiteral("Adjustment Amount"), amount);
+    } else if (const int n = Payers::carrierNumber(row.whoPaid)) {
+        if (!deductible)
+            subtract(charge, PaidColumns[n - 1], amount);
+        charge.set(QStringLiteral("Insurance %1 Paid").arg(n), false);
+    } else if (row.whoPaid == Payers::Attorney) {
+        if (!deductible)
+            subtract(charge, QStringLiteral("Attorney Amount Paid"), amount);
+        charge.set(QStringLiteral("Attorney Paid"), false);
+    } else if (row.whoPaid == Payers::Guarantor) {
+        if (!deductible)
+            subtract(charge, QStringLiteral("Guarantor Amount Paid"), amount);
+        charge.set(QStringLiteral("Guarantor Paid"), false);
+    }
+    if (!deductible)
+        charge.set(QStringLiteral("Guarantor Paid"), Posting::remainder(charge).isZero());
+    if (isCopayment(paymentType)) {
+        subtract(charge, QStringLiteral("Copayment_Amount_Paid"), amount);
+        charge.set(QStringLiteral("Copayment_Paid"), Posting::copaySettled(charge));
+    }
+}
+
+QList<std::int64_t> removePaymentApplications(Connection& c, const RowData& payment, const WindowCharge& window)
+{
+    QList<std::int64_t> touched;
+    const std::int64_t entry = payment.integer(QStringLiteral("Entry Number"));
+    const QList<ApplicationRow> rows = ofPayment(c, entry);
+    if (rows.isEmpty())
+        return touched;
+    const QString type = payment.text(QStringLiteral("Transaction Type"));
+
+    Transaction tx(c);
+    TcpTable pax(c), trn(c);
+    openTable(pax, "KVPAX", "PRIMARY");
+    openTable(trn, "KVTRN", "IDXENTRYNUMBER");
+    for (const ApplicationRow& r : rows) {
+        if (RowData* held = window ? window(r.chargeReference) : nullptr) {
+            takeBack(*held, r, type, true);
+            touched.append(r.chargeReference);
+        } else if (!EntryNumbers::isTemporary(r.chargeReference) && trn.findKey({r.chargeReference})) {
+            RowData charge = RowData::fromTable(trn);
+            takeBack(charge, r, type, false);
+            trn.edit();
+            charge.writeTo(trn);
+            trn.post();
+            touched.append(r.chargeReference);
+        }
+        // A row whose charge is gone goes without further effect.
+        if (pax.findKey({r.paymentReference, r.chargeReference}))
+            pax.remove();
+    }
+    tx.commit();
+    return touched;
+}
+
+} // namespace Applications

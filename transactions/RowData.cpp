@@ -1,0 +1,81 @@
+#include "RowData.h"
+
+#include "TcpTable.h"
+
+Value RowData::value(const QString& column) const
+{
+    const auto it = m_slot.constFind(column.toLower());
+    return it == m_slot.constEnd() ? Value() : m_values[*it];
+}
+
+void RowData::set(const QString& column, const Value& value)
+{
+    const QString key = column.toLower();
+    const auto it = m_slot.constFind(key);
+    if (it != m_slot.constEnd()) {
+        m_values[*it] = value;
+        return;
+    }
+    m_slot.insert(key, int(m_values.size()));
+    m_names.append(column);
+    m_values.append(value);
+}
+
+void RowData::remove(const QString& column)
+{
+    const auto it = m_slot.constFind(column.toLower());
+    if (it == m_slot.constEnd())
+        return;
+    const int at = *it;
+    m_names.removeAt(at);
+    m_values.removeAt(at);
+    m_slot.clear();
+    for (int i = 0; i < m_names.size(); ++i)
+        m_slot.insert(m_names[i].toLower(), i);
+}
+
+QStringList RowData::columns() const { return m_names; }
+
+QString RowData::text(const QString& column) const
+{
+    QString s = value(column).toString();
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1].isSpace())
+        --n;
+    s.truncate(n);
+    return s;
+}
+
+Currency RowData::money(const QString& column) const { return value(column).toCurrency(); }
+bool RowData::flag(const QString& column) const { return value(column).toBool(); }
+QDate RowData::date(const QString& column) const { return value(column).toDate(); }
+std::int64_t RowData::integer(const QString& column) const { return value(column).toInt(); }
+double RowData::number(const QString& column) const { return value(column).toDouble(); }
+
+RowData RowData::fromTable(TcpTable& table)
+{
+    RowData row;
+    const TableDef& def = table.def();
+    for (int i = 0; i < def.fields.size(); ++i)
+        row.set(def.fields[i].name, table.field(i).value());
+    return row;
+}
+
+void RowData::writeTo(TcpTable& table) const
+{
+    const TableDef& def = table.def();
+    for (int i = 0; i < m_names.size(); ++i) {
+        const int f = def.fieldIndex(m_names[i]);
+        if (f < 0)
+            continue;
+        const FieldDef& fd = def.fields[f];
+        if (fd.type == FieldType::AutoInc || fd.name.compare(QLatin1String("Date Modified"), Qt::CaseInsensitive) == 0)
+            continue;
+        table.field(f).setValue(m_values[i]);
+    }
+}
+
+FilterExpression::RowReader RowData::reader(const QList<FieldDef>& fields) const
+{
+    return [this, &fields](int i) { return value(fields[i].name); };
+}

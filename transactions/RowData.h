@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Currency.h"
+#include "FilterExpression.h"
+#include "Value.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TcpTable;
+
+// One row held in memory: a transaction line of the entry window, a case, a code. Columns are
+// named as in the table ("Insurance 1 Paid") and found without regard to case; a row may carry
+// working columns the table does not have ("New Entry Number", "Did Edit").
+//
+// The typed readers are lenient the way field access is: a missing or null column reads as the
+// type's empty value (0, false, the empty date, "").
+class RowData
+{
+public:
+    RowData() = default;
+
+    bool has(const QString& column) const { return m_slot.contains(column.toLower()); }
+    Value value(const QString& column) const;
+    void set(const QString& column, const Value& value);
+    void remove(const QString& column);
+    // Column names in the order they were first set.
+    QStringList columns() const;
+    bool isEmpty() const { return m_slot.isEmpty(); }
+
+    QString text(const QString& column) const;            // right-trimmed
+    Currency money(const QString& column) const;          // floating columns taken to four decimals
+    bool flag(const QString& column) const;
+    QDate date(const QString& column) const;
+    std::int64_t integer(const QString& column) const;
+    double number(const QString& column) const;
+    bool isBlank(const QString& column) const { return text(column).trimmed().isEmpty(); }
+
+    // Every field of the table's current record.
+    static RowData fromTable(TcpTable& table);
+    // Copies every column the table also has into its edit or insert buffer. Auto-increment columns
+    // and Date Modified are the table's own and are left alone.
+    void writeTo(TcpTable& table) const;
+
+    // Reads field i of `fields` from this row, for evaluating a FilterExpression parsed over them.
+    FilterExpression::RowReader reader(const QList<FieldDef>& fields) const;
+
+private:
+    QHash<QString, int> m_slot;   // lower-case name -> index
+    QStringList m_names;
+    QList<Value> m_values;
+};
