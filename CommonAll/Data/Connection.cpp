@@ -42,6 +42,14 @@ Connection::~Connection()
     }
 }
 
+QDateTime Connection::stampNow() const
+{
+    if (m_clock)
+        return m_clock->wallNow();
+    static const SystemClock systemClock;
+    return systemClock.wallNow();
+}
+
 QDateTime Connection::now() const
 {
     if (m_clock)

@@ -31,6 +31,8 @@ public:
     // The clock that stamps Date Modified; the system clock unless the session sets another.
     void setClock(const Clock* clock) { m_clock = clock; }
     QDateTime now() const;
+    // The same instant as a zone-less wall-clock value, cheap to get: what record stamps store.
+    QDateTime stampNow() const;
 
     // The login code the audit triggers record.
     void setUserCode(const QString& user);

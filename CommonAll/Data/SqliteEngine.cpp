@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QSet>
+#include <vector>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -53,7 +54,9 @@ Decl declFromType(const char* t)
 class SqliteStatement final : public Statement
 {
 public:
-    SqliteStatement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
+    SqliteStatement(sqlite3* db, sqlite3_stmt* stmt)
+        : m_db(db), m_stmt(stmt), m_text(std::size_t(sqlite3_bind_parameter_count(stmt)))
+    {}
     ~SqliteStatement() override { sqlite3_finalize(m_stmt); }
 
     int parameterCount() const override { return sqlite3_bind_parameter_count(m_stmt); }
@@ -61,6 +64,8 @@ public:
     void bind(int index, const Value& v, bool exactText) override
     {
         const int i = index + 1;
+        if (index < 0 || std::size_t(index) >= m_text.size())
+            throw DataError(DataError::BadArguments, QStringLiteral("Parameter %1 is out of range.").arg(i));
         int rc = SQLITE_OK;
         const Value::Storage& s = v.storage();
         if (exactText && v.isString() && v.isEmpty()) {
@@ -76,7 +81,10 @@ public:
         } else if (auto c = std::get_if<Currency>(&s)) {
             rc = sqlite3_bind_double(m_stmt, i, c->toDouble());
         } else if (auto t = std::get_if<QString>(&s)) {
-            rc = sqlite3_bind_text16(m_stmt, i, t->utf16(), int(t->size() * 2), SQLITE_TRANSIENT);
+            // The UTF-8 text stays with the statement until the next binding of this parameter.
+            QByteArray& keep = m_text[std::size_t(index)];
+            keep = t->toUtf8();
+            rc = sqlite3_bind_text(m_stmt, i, keep.constData(), int(keep.size()), SQLITE_STATIC);
         } else if (auto dt = std::get_if<QDate>(&s)) {
             const QByteArray u = formatDate(*dt).toLatin1();
             rc = sqlite3_bind_text(m_stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
@@ -218,6 +226,7 @@ private:
 
     sqlite3* m_db;
     sqlite3_stmt* m_stmt;
+    std::vector<QByteArray> m_text;
 };
 
 class SqliteEngine final : public Engine

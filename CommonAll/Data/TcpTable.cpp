@@ -563,7 +563,7 @@ void TcpTable::findNearest(const QList<Value>& key)
         m_bof = false;
         return;
     }
-    loadPage(Dir::Forward, std::move(rows), 2);   // a single row never marks the end
+    loadPage(Dir::Forward, std::move(rows), 1);   // a single row never marks the end
     m_eof = false;
     m_bof = false;
 }
@@ -835,7 +835,7 @@ void TcpTable::stampDateModified()
 {
     if (m_dontAddDateModified || m_dateModified < 0)
         return;
-    m_buffer[m_dateModified] = Value(m_c.now());
+    m_buffer[m_dateModified] = Value(m_c.stampNow());
     m_modified[m_dateModified] = true;
 }
 
@@ -1004,7 +1004,7 @@ void TcpTable::remove()
         m_page.clear();
         return;
     }
-    loadPage(Dir::Backward, std::move(rows), 2);
+    loadPage(Dir::Backward, std::move(rows), 1);
     m_eof = true;
     m_bof = false;
 }

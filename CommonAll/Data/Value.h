@@ -30,7 +30,11 @@ public:
     Value(QTime v) { if (v.isValid()) m_v = v; }
     // Time stamps are wall-clock values: kept without a time zone (so reading one costs no zone
     // lookup) and handed out as local time.
-    Value(const QDateTime& v) { if (v.isValid()) m_v = QDateTime(v.date(), v.time(), Qt::UTC); }
+    Value(const QDateTime& v)
+    {
+        if (v.isValid())
+            m_v = v.timeSpec() == Qt::UTC ? v : QDateTime(v.date(), v.time(), Qt::UTC);
+    }
     Value(const QByteArray& v) : m_v(v) {}
 
     bool isNull() const { return std::holds_alternative<std::monostate>(m_v); }

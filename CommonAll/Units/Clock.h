@@ -11,6 +11,13 @@ public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
     virtual QDate today() const { return now().date(); }
+    // The local wall-clock time as a zone-less value (time spec UTC holding local date and time),
+    // for stamping records. The system clock answers it without a time-zone lookup per call.
+    virtual QDateTime wallNow() const
+    {
+        const QDateTime t = now();
+        return QDateTime(t.date(), t.time(), Qt::UTC);
+    }
 };
 
 // The workstation's local date and time.
@@ -19,6 +26,7 @@ class SystemClock final : public Clock
 public:
     QDateTime now() const override;
     QDate today() const override;
+    QDateTime wallNow() const override;
 };
 
 // A clock that stands still until told otherwise.

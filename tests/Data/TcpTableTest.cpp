@@ -65,6 +65,11 @@ TEST_P(TcpTableTest, OpensByFileNameAndWalksEachIndexInItsOrder)
     EXPECT_EQ(charts(t), (QStringList{"BROBO000", "ONEMA000", "SMIJO000", "SMIAN000"}));
     t.setIndexName(QStringLiteral("BY BIRTH"));  // descending, the empty date last
     EXPECT_EQ(charts(t), (QStringList{"SMIAN000", "ONEMA000", "SMIJO000", "BROBO000"}));
+    t.setRange({QDate(1990, 3, 3)}, {QDate(1980, 5, 5)});   // a range runs in the index's order
+    EXPECT_EQ(charts(t), (QStringList{"SMIAN000", "ONEMA000"}));
+    t.setRange({QDate(1980, 5, 5)}, {QDate(1980, 5, 5)});
+    EXPECT_EQ(charts(t), QStringList{"ONEMA000"});
+    t.cancelRange();
 
     // Backwards, and across the ends.
     t.setIndexName(QStringLiteral("PRIMARY"));
@@ -132,6 +137,9 @@ TEST_P(TcpTableTest, SeeksRangesAndBookmarks)
 
     t.findNearest({QStringLiteral("P")});
     EXPECT_EQ(t["Chart Number"].asString(), QStringLiteral("SMIJO000"));
+    t.next();   // a seek reads one row ahead only: the walk goes on from there
+    EXPECT_FALSE(t.eof());
+    EXPECT_EQ(t["Chart Number"].asString(), QStringLiteral("SMIJA000"));
     t.findNearest({QStringLiteral("Z")});
     EXPECT_TRUE(t.eof());
 
@@ -294,6 +302,8 @@ TEST_P(TcpTableTest, DeleteMovesToTheNextRecord)
     t.remove();
     EXPECT_EQ(t["Chart Number"].asString(), QStringLiteral("A"));
     EXPECT_TRUE(t.eof());
+    t.prior();   // nothing before A
+    EXPECT_TRUE(t.bof());
     t.remove();
     EXPECT_FALSE(t.hasRecord());
     EXPECT_TRUE(t.isEmpty());
