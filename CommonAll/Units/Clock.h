@@ -11,7 +11,7 @@ public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
     virtual QDate today() const { return now().date(); }
-    // The local wall-clock time as a zone-less value (time spec UTC holding local date and time),
+    // The local wall-clock time as a zone-less value (marked Qt::UTC, holding local date and time),
     // for stamping records. The system clock answers it without a time-zone lookup per call.
     virtual QDateTime wallNow() const
     {
