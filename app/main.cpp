@@ -1,23 +1,92 @@
 // tollmark: the desktop program.
 //
-// For now it only brings up the main window as it looks before a practice is
-// open; start-up, login and the practice list move in with the shell.
+// Start-up runs as the shell's logic lays it down (settings, root folder, command line, the
+// practice used last and its login); this file only builds the workstation's services, shows the
+// splash window while start-up runs, and then the main window.
+//
+// TOLLMARK_START_TUTORIAL=1 in the environment says that nobody is there to answer start-up's
+// questions: a first start then takes the default root data folder and makes and opens the
+// tutorial practice (scripts/run.sh sets it).
+
+#include "ConfigFolder.h"
+#include "LastConnection.h"
+#include "PracticeDatabase.h"
+#include "QtMessageBoxes.h"
+#include "QtShellUi.h"
+#include "Settings.h"
+#include "ShellSession.h"
+#include "Startup.h"
+#include "TMainForm.h"
+#include "TformSplashCommon.h"
+
+#include "Clock.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QStatusBar>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
 
-int main(int argc, char *argv[])
+namespace {
+
+// The program's folder when this user may write there (the unclean-shutdown marker and
+// "LastCon.cfg" live beside the program), else the user's configuration folder.
+QString workstationFolder(const QString& programFolder)
+{
+    const QFileInfo info(programFolder);
+    if (info.isDir() && info.isWritable())
+        return programFolder;
+    QDir().mkpath(userConfigFolder());
+    return userConfigFolder();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tollmark"));
     QApplication::setApplicationVersion(QStringLiteral(TOLLMARK_VERSION));
+    QApplication::setApplicationDisplayName(TformSplashCommon::productName());
 
-    QMainWindow mainWindow;
-    mainWindow.setWindowTitle(QStringLiteral("Tollmark Advanced Patient Accounting"));
-    mainWindow.statusBar();
-    mainWindow.resize(1024, 700);
-    mainWindow.show();
+    QDir().mkpath(userConfigFolder());
+    Settings settings;
+    QtMessageBoxes boxes(userConfigFolder());
+    SystemClock clock;
+    PracticeDatabase::registerProcedures();
 
+    ShellEnvironment env;
+    env.settings = &settings;
+    env.boxes = &boxes;
+    env.clock = &clock;
+    env.programFolder = QApplication::applicationDirPath();
+    env.workstationFolder = workstationFolder(env.programFolder);
+    env.lockFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QStringLiteral("tollmark-locks"));
+    env.conninfo = LastConnection(env.workstationFolder).conninfo();
+    env.defaultRootPath = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Tollmark/Data"));
+    env.startTutorial = qEnvironmentVariable("TOLLMARK_START_TUTORIAL") == u"1";
+
+    QPointer<TformSplashCommon> splash = new TformSplashCommon(false);
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    splash->show();
+    QApplication::processEvents();
+
+    ShellSession session(env);
+    QtShellUi ui(settings, boxes);
+    ui.setSplash(splash);
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    const bool started = Startup(session, ui, arguments).run();
+    if (splash)
+        splash->close();
+    if (!started) {
+        // Start-up ended (cancelled, refused or failed, each with its message): no main window.
+        session.shutdown();
+        return 0;
+    }
+
+    TMainForm mainForm(session, ui);
+    mainForm.show();
+    mainForm.scheduleStartupWindows();
     return app.exec();
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the desktop program.
-# Arguments are handed to the program unchanged.
+# Installs what is missing, builds, and starts the desktop program on the practice used last
+# (the tutorial practice on a first start). Arguments are handed to the program unchanged.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -19,6 +19,10 @@ fi
 bash scripts/build.sh
 
 program="$build_dir/app/tollmark"
+
+# No questions on a first start: the default root data folder is taken and the tutorial practice
+# is made and opened. Later starts open the practice used last. TOLLMARK_START_TUTORIAL=0 asks.
+export TOLLMARK_START_TUTORIAL=${TOLLMARK_START_TUTORIAL:-1}
 if [[ $headless -eq 0 ]]; then
   exec "$program" "$@"
 fi

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "BackupReminder.h"
+
+#include <QDialog>
+
+// The "Backup Reminder" when the program closes.
+class TformBackupReminder : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TformBackupReminder(QWidget* parent = nullptr);
+    BackupReminder::Choice choice() const { return m_choice; }
+
+private:
+    BackupReminder::Choice m_choice = BackupReminder::Choice::Closed;
+};

@@ -1,0 +1,101 @@
+#include "WindowPlacement.h"
+
+#include "Settings.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QWidget>
+
+namespace WindowPlacement {
+
+void restore(QWidget* window, Settings& settings, const QString& windowClass)
+{
+    const std::optional<QRect> saved = settings.readWindowGeometry(windowClass);
+    if (!saved || saved->width() < 50 || saved->height() < 50)
+        return;
+    // A window saved on a screen that is gone keeps its size but not its place.
+    bool onScreen = false;
+    for (const QScreen* screen : QGuiApplication::screens())
+        onScreen = onScreen || screen->availableGeometry().intersects(*saved);
+    window->resize(saved->size());
+    if (onScreen)
+        window->move(saved->topLeft());
+}
+
+void save(const QWidget* window, Settings& settings, const QString& windowClass)
+{
+    const QRect frame = window->frameGeometry();
+    settings.writeWindowGeometry(windowClass, QRect(frame.topLeft(), window->size()));
+    settings.sync();
+}
+
+namespace {
+class Keeper final : public QObject
+{
+public:
+    Keeper(QWidget* window, Settings& settings, QString windowClass)
+        : QObject(window), m_settings(settings), m_class(std::move(windowClass))
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && !m_restored) {
+            m_restored = true;
+            restore(window, m_settings, m_class);
+        } else if (event->type() == QEvent::Hide && m_restored) {
+            save(window, m_settings, m_class);
+        }
+        return false;
+    }
+
+private:
+    Settings& m_settings;
+    QString m_class;
+    bool m_restored = false;
+};
+} // namespace
+
+void keep(QWidget* window, Settings& settings, const QString& windowClass)
+{
+    new Keeper(window, settings, windowClass);
+}
+
+void restoreGrid(QHeaderView* header, Settings& settings, const QString& window, const QString& grid)
+{
+    const QString key = Settings::gridKey(window, grid);
+    const int count = settings.readInt(key, QStringLiteral("Column Count"), -1);
+    // A layout saved for another set of columns is not applied.
+    if (count != header->count())
+        return;
+    for (int i = 0; i < count; ++i) {
+        const int width = settings.readInt(key, QStringLiteral("Column %1 Width").arg(i), -1);
+        if (width > 0)
+            header->resizeSection(i, width);
+    }
+    for (int position = 0; position < count; ++position) {
+        for (int i = 0; i < count; ++i) {
+            if (settings.readInt(key, QStringLiteral("Column %1 Position").arg(i), -1) == position) {
+                header->moveSection(header->visualIndex(i), position);
+                break;
+            }
+        }
+    }
+}
+
+void saveGrid(const QHeaderView* header, Settings& settings, const QString& window, const QString& grid)
+{
+    const QString key = Settings::gridKey(window, grid);
+    settings.removeKey(key);
+    settings.writeInt(key, QStringLiteral("Column Count"), header->count());
+    for (int i = 0; i < header->count(); ++i) {
+        settings.writeInt(key, QStringLiteral("Column %1 Width").arg(i), header->sectionSize(i));
+        settings.writeInt(key, QStringLiteral("Column %1 Position").arg(i), header->visualIndex(i));
+    }
+    settings.sync();
+}
+
+} // namespace WindowPlacement

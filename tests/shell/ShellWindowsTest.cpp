@@ -1,0 +1,251 @@
+// Every window of the shell opens, binds to its logic and closes (offscreen). With
+// TOLLMARK_SHOT_DIR set, each window is also saved there as a picture for a look by eye.
+
+#include "ShellFixture.h"
+
+#include "DataConversion.h"
+#include "LoginLogic.h"
+#include "MainCommands.h"
+#include "ProgramOptions.h"
+#include "QtShellUi.h"
+#include "TMainForm.h"
+#include "TformAskConvert.h"
+#include "TformBackupReminder.h"
+#include "TformDataNotFound.h"
+#include "TformForgotPassword.h"
+#include "TformLogin.h"
+#include "TformNewDatabase.h"
+#include "TformOpenDatabase.h"
+#include "TformOptions.h"
+#include "TformRootDataDir.h"
+#include "TformSetProgramDate.h"
+#include "TformSplashCommon.h"
+#include "TformWarnBackup.h"
+#include "TformWhichConversion.h"
+#include "TutorialPractice.h"
+#include "WindowPlacement.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTabWidget>
+
+namespace {
+
+class ShellWindowsTest : public ShellTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!QApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "shell_windows";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv);
+        }
+    }
+
+    // Shows the window, lets it lay out, saves its picture when asked to, and closes it.
+    void openAndClose(QWidget& window, const QString& name)
+    {
+        window.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(window.isVisible()) << name.toStdString();
+        const QString dir = qEnvironmentVariable("TOLLMARK_SHOT_DIR");
+        if (!dir.isEmpty())
+            window.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+        window.close();
+        QApplication::processEvents();
+        EXPECT_FALSE(window.isVisible()) << name.toStdString();
+    }
+
+    // A session on the tutorial practice, as an unattended first start leaves it.
+    std::unique_ptr<ShellSession> tutorialSession()
+    {
+        settings().writeString(ShellSession::DataKey, ShellSession::RootPathValue, rootPath());
+        auto session = makeSession(true);
+        EXPECT_TRUE(session->connectRoot(ui, serverType()));
+        EXPECT_TRUE(session->tutorial()->install());
+        EXPECT_EQ(session->openPractice(TutorialPractice::folder(rootPath()), true, ui), ShellSession::OpenResult::Opened);
+        return session;
+    }
+};
+
+TEST_P(ShellWindowsTest, StartUpDialogsOpenAndClose)
+{
+    TformSplashCommon splash(false);
+    splash.setStatus(QStringLiteral("Connecting to local server..."));
+    openAndClose(splash, QStringLiteral("splash"));
+    TformSplashCommon about(true);
+    openAndClose(about, QStringLiteral("about"));
+
+    TformRootDataDir root(rootPath());
+    EXPECT_EQ(root.path(), rootPath());
+    openAndClose(root, QStringLiteral("root-data-directory"));
+
+    DataNotFoundPrompt prompt(rootPath(), true);
+    TformDataNotFound notFound(prompt);
+    notFound.show();
+    QApplication::processEvents();
+    const int shortHeight = notFound.height();
+    notFound.toggleDetails();
+    QApplication::processEvents();
+    EXPECT_GT(notFound.height(), shortHeight);
+    EXPECT_TRUE(notFound.findChild<QLabel*>(QStringLiteral("lblDetails"))->isVisible());
+    openAndClose(notFound, QStringLiteral("data-files-not-found"));
+
+    TformAskConvert ask;
+    EXPECT_EQ(ask.answer().choice, ShellUi::CreateChoice::Cancel);
+    openAndClose(ask, QStringLiteral("create-data"));
+
+    TformWarnBackup warn;
+    openAndClose(warn, QStringLiteral("upgrade-warning"));
+    TformBackupReminder reminder;
+    openAndClose(reminder, QStringLiteral("backup-reminder"));
+
+    TformSetProgramDate date(QDate(2026, 3, 2), QDate(2026, 3, 2));
+    EXPECT_EQ(date.date(), QDate(2026, 3, 2));
+    openAndClose(date, QStringLiteral("set-program-date"));
+
+    DataConversion conversion(path(QStringLiteral("Program")), boxes);
+    TformWhichConversion which(conversion, false);
+    openAndClose(which, QStringLiteral("which-conversion"));
+}
+
+TEST_P(ShellWindowsTest, PracticeDialogsBindToTheirLogicAndKeepTheirPlace)
+{
+    auto session = connectedSession();
+    makePractice(*session, QStringLiteral("Main"), QStringLiteral("Main Street Family Practice"));
+    ASSERT_TRUE(session->tutorial()->install());
+
+    OpenPractice open(*session);
+    TformOpenDatabase openWindow(open, settings(), {});
+    auto* list = openWindow.findChild<QListWidget*>(QStringLiteral("lstDataSets"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 2);
+    openWindow.show();
+    openWindow.move(40, 50);
+    openWindow.resize(600, 380);
+    openAndClose(openWindow, QStringLiteral("open-practice"));
+    const auto saved = settings().readWindowGeometry(QStringLiteral("TformOpenDatabase"));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->size(), QSize(600, 380));
+
+    NewPractice creation(*session);
+    TformNewDatabase newWindow(creation, settings());
+    newWindow.findChild<QLineEdit*>(QStringLiteral("edDataTitle"))->setText(QStringLiteral("Lakeside Clinic"));
+    newWindow.findChild<QLineEdit*>(QStringLiteral("edDataPath"))->setText(QStringLiteral("Lakeside"));
+    openAndClose(newWindow, QStringLiteral("new-practice"));
+
+    // "Clear Windows Positions" forgets them.
+    settings().clearWindowPositions();
+    EXPECT_FALSE(settings().readWindowGeometry(QStringLiteral("TformOpenDatabase")).has_value());
+}
+
+TEST_P(ShellWindowsTest, GridColumnsAreKeptPerWindowAndGrid)
+{
+    QTableWidget grid(2, 3);
+    grid.horizontalHeader()->resizeSection(0, 140);
+    grid.horizontalHeader()->moveSection(2, 0);
+    WindowPlacement::saveGrid(grid.horizontalHeader(), settings(), QStringLiteral("TformOptions"), QStringLiteral("grdAuditTables"));
+
+    QTableWidget again(2, 3);
+    WindowPlacement::restoreGrid(again.horizontalHeader(), settings(), QStringLiteral("TformOptions"), QStringLiteral("grdAuditTables"));
+    EXPECT_EQ(again.horizontalHeader()->sectionSize(0), 140);
+    EXPECT_EQ(again.horizontalHeader()->logicalIndex(0), 2);
+    // Another set of columns does not take the layout.
+    QTableWidget other(2, 4);
+    WindowPlacement::restoreGrid(other.horizontalHeader(), settings(), QStringLiteral("TformOptions"), QStringLiteral("grdAuditTables"));
+    EXPECT_EQ(other.horizontalHeader()->logicalIndex(0), 0);
+}
+
+TEST_P(ShellWindowsTest, LoginWindowsOpenAndClose)
+{
+    auto session = tutorialSession();
+    addUser(session->practice(), QStringLiteral("ANNA"), 1);
+    ASSERT_EQ(session->security()->start(), SecuritySession::StartResult::LoginRequired);
+    LoginLogic logic(*session->security());
+    TformLogin login(logic, TformLogin::Purpose::Login, session->dataSetName());
+    openAndClose(login, QStringLiteral("login"));
+    TformLogin lock(logic, TformLogin::Purpose::Lock, session->dataSetName());
+    lock.setLoginName(QStringLiteral("ANNA"));
+    openAndClose(lock, QStringLiteral("login-locked"));
+    TformForgotPassword forgot(logic, QStringLiteral("ANNA"), QStringLiteral("First pet?"));
+    openAndClose(forgot, QStringLiteral("forgotten-password"));
+}
+
+TEST_P(ShellWindowsTest, OptionsWindowShowsEveryPageAndBringsAFailedCheckForward)
+{
+    auto session = tutorialSession();
+    TformOptions window(session->options(), boxes, false, settings());
+    auto* tabs = window.findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), ProgramOptions::pages().size());
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        openAndClose(window, QStringLiteral("options-%1").arg(i + 1));
+    }
+    window.showPage(ProgramOptions::Page::General);
+    window.findChild<QSpinBox*>(QStringLiteral("Number_of_Diagnosis"))->setValue(9);
+    boxes.expectError(QStringLiteral("The Number of Diagnosis must at least 4 and no more than 8."));
+    EXPECT_FALSE(window.save());
+    EXPECT_EQ(window.currentPage(), ProgramOptions::Page::DataEntry);
+
+    window.findChild<QSpinBox*>(QStringLiteral("Number_of_Diagnosis"))->setValue(6);
+    ASSERT_TRUE(window.save());
+    EXPECT_EQ(session->options().number(QStringLiteral("Number_of_Diagnosis")), 6);
+}
+
+TEST_P(ShellWindowsTest, MainWindowShowsThePracticeItsCommandsAndItsStatusLine)
+{
+    auto session = tutorialSession();
+    session->options().setValue(QStringLiteral("Remind to Backup on Close"), false);
+    ASSERT_TRUE(session->options().save(boxes, false));
+    QtShellUi shellUi(settings(), boxes);
+    {
+        TMainForm window(*session, shellUi);
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("Tollmark Advanced - Medical Group (Tutorial Data)"));
+        EXPECT_EQ(window.menuBar()->actions().size(), MainCommands::menus().size());
+        for (const MenuCommand& c : MainCommands::commands()) {
+            QAction* a = window.action(c.id);
+            ASSERT_NE(a, nullptr) << c.id.toStdString();
+            // Commands of later windows are there, disabled, and say so.
+            EXPECT_EQ(a->toolTip().contains(MainCommands::notAvailableTip()), !c.available) << c.id.toStdString();
+            if (!c.available) {
+                EXPECT_FALSE(a->isEnabled()) << c.id.toStdString();
+            }
+        }
+        EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("pnlDate"))->text(), QStringLiteral("3/2/2026"));
+        EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("pnlUser"))->text(), QStringLiteral("Security off"));
+        EXPECT_EQ(window.openWindowCount(), 0);
+        // Each menu drops down with its commands.
+        window.show();
+        for (QAction* top : window.menuBar()->actions()) {
+            QMenu* menu = top->menu();
+            ASSERT_NE(menu, nullptr);
+            menu->popup(window.mapToGlobal(QPoint(10, 30)));
+            QApplication::processEvents();
+            EXPECT_TRUE(menu->isVisible());
+            EXPECT_FALSE(menu->actions().isEmpty());
+            if (const QString dir = qEnvironmentVariable("TOLLMARK_SHOT_DIR"); !dir.isEmpty())
+                menu->grab().save(QDir(dir).filePath(QStringLiteral("menu-%1.png").arg(top->text().remove(u'&'))));
+            menu->hide();
+        }
+        openAndClose(window, QStringLiteral("main-window"));
+        EXPECT_FALSE(session->hasPractice());
+    }
+    EXPECT_TRUE(settings().readWindowGeometry(QStringLiteral("TMainForm")).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Offscreen, ShellWindowsTest, ::testing::Values(TestEngine::Sqlite), engineName);
+
+} // namespace
