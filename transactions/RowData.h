@@ -29,6 +29,11 @@ public:
     void remove(const QString& column);
     // Column names in the order they were first set.
     QStringList columns() const;
+    // Columns by position, for code that fills many rows of one shape: a copy of a row keeps its
+    // columns' positions, new columns go at the end, and remove() moves the ones after it up.
+    int position(const QString& column) const { return m_slot.value(column.toLower(), -1); }
+    const Value& valueAt(int position) const { return m_values[position]; }
+    void setAt(int position, const Value& value) { m_values[position] = value; }
     bool isEmpty() const { return m_slot.isEmpty(); }
 
     QString text(const QString& column) const;            // right-trimmed

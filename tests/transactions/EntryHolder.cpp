@@ -1,0 +1,75 @@
+// Opens a chart in transaction entry in a process of its own, as a second workstation would, and
+// holds it until told "close" on its input or killed.
+// Arguments: engine (sqlite|pg), database file or conninfo, schema, chart.
+#include "Clock.h"
+#include "Connection.h"
+#include "MessageBoxes.h"
+#include "TransactionEntry.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Every box is printed; questions are answered No.
+class PrintedBoxes final : public MessageBoxes
+{
+public:
+    explicit PrintedBoxes(const QString& folder) : MessageBoxes(folder) {}
+    void inform(const QString& text, const QString&) override { print(text); }
+    void warning(const QString& text, const QString&) override { print(text); }
+    void error(const QString& text, const QString&) override { print(text); }
+    Button ask(const QString& text, const QString&, Buttons, Button) override
+    {
+        print(text);
+        return No;
+    }
+    int choose(const QString& text, const QString&, const QStringList&, int) override
+    {
+        print(text);
+        return -1;
+    }
+
+protected:
+    Button askSilenceable(int, const QString& text, const QString&, Buttons, Button, bool&) override
+    {
+        print(text);
+        return No;
+    }
+
+private:
+    static void print(const QString& text) { std::fprintf(stderr, "box: %s\n", qPrintable(text)); }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() != 5)
+        return 2;
+    auto c = a[1] == u"pg" ? Connection::openPostgres(a[2], a[3], false) : Connection::openSqlite(a[2], false);
+    QTemporaryDir folder;
+    PrintedBoxes boxes(folder.path());
+    FixedClock clock(QDateTime(QDate(2026, 12, 12), QTime(9, 30)));
+    TransactionEntry entry(EntrySession{*c, boxes, clock, QStringLiteral("HOLDER"), QDate(), {}});
+    const bool opened = entry.chooseChart(a[4]) == TransactionEntry::ChartResult::Opened;
+    std::printf(opened ? "opened\n" : "refused\n");
+    std::fflush(stdout);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line == "close") {
+            entry.closeChart();
+            std::printf("closed\n");
+            std::fflush(stdout);
+        }
+    }
+    for (;;)
+        ::pause();
+}
