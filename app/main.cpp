@@ -18,6 +18,8 @@
 #include "Startup.h"
 #include "TMainForm.h"
 #include "TformSplashCommon.h"
+#include "TutorialData.h"
+#include "TutorialPractice.h"
 
 #include "Clock.h"
 
@@ -54,6 +56,7 @@ int main(int argc, char* argv[])
     QtMessageBoxes boxes(userConfigFolder());
     SystemClock clock;
     PracticeDatabase::registerProcedures();
+    TutorialPractice::setGenerator(&installTutorialData);
 
     ShellEnvironment env;
     env.settings = &settings;

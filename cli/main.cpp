@@ -1,11 +1,29 @@
 // tollmarkctl: the command-line tool for batch and admin work on practices.
 //
 // Every command is one row of the command table below: its name, the arguments
-// it takes, a one-line summary for the help text, and the function that runs it.
-// A command returns an exit code: ExitOk, ExitFailure (it ran and failed, and
-// said why on stderr) or ExitUsage (it was called wrongly).
+// it takes, a one-line summary for the help text, the longer help, and the
+// function that runs it. A command returns an exit code: ExitOk, ExitFailure
+// (it ran and failed, and said why on stderr) or ExitUsage (it was called
+// wrongly).
+
+#include "Connection.h"
+#include "DataConnector.h"
+#include "DataError.h"
+#include "MessageBoxes.h"
+#include "PracticeCheck.h"
+#include "PracticeCreator.h"
+#include "PracticeDatabase.h"
+#include "PracticeList.h"
+#include "PracticeStore.h"
+#include "PracticeSummary.h"
+#include "SampleGenerator.h"
+#include "Settings.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -13,6 +31,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -33,15 +53,44 @@ struct Command
     const char *name;
     const char *arguments; // shown after the name in the help text; "" for none
     const char *summary;
+    const char *details;   // the rest of the command's help; "" for none
     int (*run)(const QStringList &args, Console &console);
 };
 
 int runHelp(const QStringList &args, Console &console);
 int runVersion(const QStringList &args, Console &console);
+int runCreate(const QStringList &args, Console &console);
+int runGenerate(const QStringList &args, Console &console);
+int runStats(const QStringList &args, Console &console);
+int runCheck(const QStringList &args, Console &console);
+
+const char *const EngineHelp =
+    "The practice lives in <folder> (SQLite, the default), or with --pg in the PostgreSQL\n"
+    "schema named after the folder's last part, in the database that CONNINFO names\n"
+    "(\"host=... port=... dbname=... user=...\").\n";
 
 const Command Commands[] = {
-    {"help", "[command]", "Show this help, or the help of one command.", runHelp},
-    {"version", "", "Show the version of tollmarkctl.", runVersion},
+    {"help", "[command]", "Show this help, or the help of one command.", "", runHelp},
+    {"version", "", "Show the version of tollmarkctl.", "", runVersion},
+    {"create", "<folder> [--name NAME] [--root FOLDER] [--pg CONNINFO]",
+     "Create an empty practice and add it to the practice list.",
+     "The practice list is the one of the root folder (--root; by default the folder that holds\n"
+     "<folder>). NAME is the name the list shows (by default the folder's name).\n",
+     runCreate},
+    {"generate", "<folder> (--patients N | --size tutorial|N) [--seed S] [--as-of YYYY-MM-DD] [--years Y] [--pg CONNINFO]",
+     "Fill an empty practice with a generated sample practice.",
+     "The same seed and size give the same practice. N is 1 to 100000 patients (about ten\n"
+     "transactions each); \"tutorial\" is the tutorial practice's size. The history covers Y years\n"
+     "(4) up to the as-of date (2026-06-30). A progress bar goes to stderr.\n",
+     runGenerate},
+    {"stats", "<folder> [--pg CONNINFO]", "Print what a practice holds: row counts and money totals.", "", runStats},
+    {"check", "<folder> [--pg CONNINFO]",
+     "Verify the accounting invariants of a practice; exit 1 on any breach.",
+     "Checks that each charge's amounts paid equal its applications by payer, that each payment's\n"
+     "unapplied amount equals its amount less its applications, that every application names\n"
+     "existing transactions, that every claim and statement number names an existing row, and that\n"
+     "each patient's stored balances equal their recomputation. Every breach is printed.\n",
+     runCheck},
 };
 
 const Command *findCommand(const QString &name)
@@ -73,12 +122,10 @@ void printUsage(QTextStream &stream)
     stream << "Usage: " << ProgramName << " <command> [arguments]\n\n"
            << "The command-line tool of Tollmark, for batch and admin work on practices.\n\n"
            << "Commands:\n";
-    qsizetype width = 0;
     for (const Command &command : Commands)
-        width = std::max(width, commandLine(command).size());
-    for (const Command &command : Commands)
-        stream << "  " << commandLine(command).leftJustified(width + 2) << command.summary << '\n';
-    stream << "\nExit codes: 0 success, 1 the command failed, 2 usage error.\n";
+        stream << "  " << commandLine(command) << "\n      " << command.summary << '\n';
+    stream << "\n" << EngineHelp
+           << "\nExit codes: 0 success, 1 the command failed (or found breaches), 2 usage error.\n";
 }
 
 int runHelp(const QStringList &args, Console &console)
@@ -93,6 +140,10 @@ int runHelp(const QStringList &args, Console &console)
     if (!command)
         return usageError(console, QStringLiteral("unknown command '%1'").arg(args.first()));
     console.out << "Usage: " << ProgramName << ' ' << commandLine(*command) << "\n\n" << command->summary << '\n';
+    if (*command->details)
+        console.out << '\n' << command->details;
+    if (QByteArray(command->arguments).contains("--pg"))
+        console.out << '\n' << EngineHelp;
     return ExitOk;
 }
 
@@ -102,6 +153,288 @@ int runVersion(const QStringList &args, Console &console)
         return usageError(console, QStringLiteral("version takes no arguments"));
     console.out << ProgramName << ' ' << QCoreApplication::applicationVersion() << '\n';
     return ExitOk;
+}
+
+// ---- arguments
+
+// One positional argument and "--option value" pairs, each option at most once.
+struct Arguments
+{
+    QString folder;
+    QHash<QString, QString> options;
+
+    bool has(const char *name) const { return options.contains(QLatin1String(name)); }
+    QString value(const char *name) const { return options.value(QLatin1String(name)); }
+};
+
+std::optional<Arguments> parseArguments(const char *command, const QStringList &args, const QStringList &allowed,
+                                        Console &console, int &exitCode)
+{
+    Arguments a;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (arg.startsWith(QLatin1String("--"))) {
+            const QString name = arg.mid(2);
+            if (!allowed.contains(name)) {
+                exitCode = usageError(console, QStringLiteral("%1: unknown option '%2'").arg(QLatin1String(command), arg));
+                return std::nullopt;
+            }
+            if (i + 1 >= args.size()) {
+                exitCode = usageError(console, QStringLiteral("%1: option '%2' needs a value").arg(QLatin1String(command), arg));
+                return std::nullopt;
+            }
+            if (a.options.contains(name)) {
+                exitCode = usageError(console, QStringLiteral("%1: option '%2' given twice").arg(QLatin1String(command), arg));
+                return std::nullopt;
+            }
+            a.options.insert(name, args[++i]);
+        } else if (a.folder.isEmpty()) {
+            a.folder = arg;
+        } else {
+            exitCode = usageError(console, QStringLiteral("%1: unexpected argument '%2'").arg(QLatin1String(command), arg));
+            return std::nullopt;
+        }
+    }
+    if (a.folder.isEmpty()) {
+        exitCode = usageError(console, QStringLiteral("%1: the practice folder is missing").arg(QLatin1String(command)));
+        return std::nullopt;
+    }
+    a.folder = QDir::cleanPath(QDir::current().absoluteFilePath(a.folder));
+    return a;
+}
+
+PracticeStore storeFor(const Arguments &a)
+{
+    return a.has("pg") ? PracticeStore(ServerType::Remote, a.value("pg")) : PracticeStore(ServerType::Local);
+}
+
+// Where a practice is, for messages.
+QString where(const Arguments &a, PracticeStore &store)
+{
+    return a.has("pg") ? QStringLiteral("schema %1").arg(store.schemaFor(a.folder)) : a.folder;
+}
+
+// Opens an existing practice, or says why not.
+std::unique_ptr<Connection> openPractice(const Arguments &a, PracticeStore &store, Console &console, const char *command)
+{
+    if (store.content(a.folder) != PracticeStore::Content::Practice) {
+        console.err << ProgramName << ' ' << command << ": there is no practice in " << where(a, store) << '\n';
+        return nullptr;
+    }
+    return store.openPractice(a.folder, false);
+}
+
+// Messages of the practice list and creation logic, on the console; questions take their default.
+class ConsoleBoxes final : public MessageBoxes
+{
+public:
+    explicit ConsoleBoxes(QTextStream &err) : MessageBoxes(QString()), m_err(err) {}
+    void inform(const QString &text, const QString &) override { show(text); }
+    void warning(const QString &text, const QString &) override { show(text); }
+    void error(const QString &text, const QString &) override { show(text); }
+    Button ask(const QString &text, const QString &, Buttons, Button defaultButton) override
+    {
+        show(text);
+        return defaultButton;
+    }
+    int choose(const QString &text, const QString &, const QStringList &, int defaultIndex) override
+    {
+        show(text);
+        return defaultIndex;
+    }
+
+protected:
+    Button askSilenceable(int, const QString &text, const QString &, Buttons, Button defaultButton, bool &) override
+    {
+        show(text);
+        return defaultButton;
+    }
+
+private:
+    void show(QString text)
+    {
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+        m_err << ProgramName << ": " << text << '\n' << Qt::flush;
+    }
+    QTextStream &m_err;
+};
+
+// ---- create
+
+int runCreate(const QStringList &args, Console &console)
+{
+    int code = ExitOk;
+    const auto a = parseArguments("create", args, {QStringLiteral("name"), QStringLiteral("root"), QStringLiteral("pg")},
+                                  console, code);
+    if (!a)
+        return code;
+    PracticeStore store = storeFor(*a);
+    if (store.content(a->folder) != PracticeStore::Content::None) {
+        console.err << ProgramName << " create: " << where(*a, store) << " already holds a practice\n";
+        return ExitFailure;
+    }
+    const QString root = a->has("root") ? QDir::cleanPath(QDir::current().absoluteFilePath(a->value("root")))
+                                        : QFileInfo(a->folder).absolutePath();
+    const QString name = a->has("name") ? a->value("name") : QFileInfo(a->folder).fileName();
+    if (name.trimmed().isEmpty())
+        return usageError(console, QStringLiteral("create: the practice name is empty"));
+    if (!a->has("pg") && !QDir().mkpath(root)) {
+        console.err << ProgramName << " create: cannot make the root folder " << root << '\n';
+        return ExitFailure;
+    }
+
+    Settings settings;
+    QString detail;
+    if (const auto failed = PracticeCreator(store, settings).create(a->folder, practiceSchema(), &detail)) {
+        console.err << ProgramName << " create: " << PracticeCreator::failureMessage(*failed) << '\n';
+        if (!detail.isEmpty())
+            console.err << "  " << detail << '\n';
+        return ExitFailure;
+    }
+    std::unique_ptr<Connection> rootDb = store.openRoot(root);
+    ConsoleBoxes boxes(console.err);
+    PracticeList list(*rootDb);
+    if (!list.findByPath(a->folder) && !list.add(name, a->folder, boxes))
+        return ExitFailure;
+    console.out << "Created practice \"" << name << "\" in " << where(*a, store) << "; listed in "
+                << (a->has("pg") ? QStringLiteral("schema %1").arg(store.rootSchema()) : root) << '\n';
+    return ExitOk;
+}
+
+// ---- generate
+
+// A bar on a terminal; lines at each tenth otherwise (logs).
+class ProgressBar
+{
+public:
+    explicit ProgressBar(QTextStream &err) : m_err(err), m_tty(isatty(fileno(stderr))) {}
+
+    void show(std::int64_t done, std::int64_t total)
+    {
+        const int percent = total > 0 ? int(done * 100 / total) : 100;
+        if (m_tty) {
+            const int width = 40;
+            const int filled = percent * width / 100;
+            m_err << "\r[" << QString(filled, u'#') << QString(width - filled, u'.') << "] " << percent << "% "
+                  << done << '/' << total << " patients" << Qt::flush;
+        } else if (percent / 10 != m_lastTenth || done == total) {
+            m_lastTenth = percent / 10;
+            m_err << percent << "% (" << done << '/' << total << " patients)\n" << Qt::flush;
+        }
+    }
+    void finish()
+    {
+        if (m_tty)
+            m_err << '\n' << Qt::flush;
+    }
+
+private:
+    QTextStream &m_err;
+    bool m_tty;
+    int m_lastTenth = -1;
+};
+
+int runGenerate(const QStringList &args, Console &console)
+{
+    int code = ExitOk;
+    const auto a = parseArguments("generate", args,
+                                  {QStringLiteral("patients"), QStringLiteral("size"), QStringLiteral("seed"),
+                                   QStringLiteral("as-of"), QStringLiteral("years"), QStringLiteral("pg")},
+                                  console, code);
+    if (!a)
+        return code;
+    if (a->has("patients") == a->has("size"))
+        return usageError(console, QStringLiteral("generate: give either --patients N or --size tutorial|N"));
+    const auto patients = SampleGenerator::parseSize(a->has("size") ? a->value("size") : a->value("patients"));
+    if (!patients || (a->has("patients") && a->value("patients").compare(QLatin1String("tutorial"), Qt::CaseInsensitive) == 0))
+        return usageError(console, QStringLiteral("generate: the size is \"tutorial\" or a number of patients from 1 to %1")
+                                       .arg(SampleGenerator::MaxPatients));
+    std::uint64_t seed = SampleGenerator::TutorialSeed;
+    if (a->has("seed")) {
+        bool ok = false;
+        seed = a->value("seed").toULongLong(&ok);
+        if (!ok)
+            return usageError(console, QStringLiteral("generate: the seed is a whole number"));
+    }
+    SampleGenerator generator(seed, *patients);
+    if (a->has("as-of")) {
+        const QDate asOf = QDate::fromString(a->value("as-of"), Qt::ISODate);
+        if (!asOf.isValid())
+            return usageError(console, QStringLiteral("generate: the as-of date is written YYYY-MM-DD"));
+        generator.setAsOf(asOf);
+    }
+    if (a->has("years")) {
+        bool ok = false;
+        const int years = a->value("years").toInt(&ok);
+        if (!ok || years < 1 || years > 30)
+            return usageError(console, QStringLiteral("generate: the years are 1 to 30"));
+        generator.setYears(years);
+    }
+
+    PracticeStore store = storeFor(*a);
+    std::unique_ptr<Connection> c = openPractice(*a, store, console, "generate");
+    if (!c)
+        return ExitFailure;
+    // A second connection lets the generator post the next households while it writes.
+    generator.setReaderFactory([&] { return store.openPractice(a->folder, false); });
+    ProgressBar bar(console.err);
+    const SampleGenerator::Counts n = generator.generate(*c, [&](std::int64_t done, std::int64_t total) {
+        bar.show(done, total);
+        return true;
+    });
+    bar.finish();
+    const double seconds = std::max<std::int64_t>(n.milliseconds, 1) / 1000.0;
+    console.out << "Generated " << n.patients << " patients (" << n.guarantors << " more guarantors), " << n.cases
+                << " cases, " << n.transactions << " transactions, " << n.applications << " applications, " << n.claims
+                << " claims, " << n.deposits << " deposits, " << n.statements << " statements in "
+                << QString::number(seconds, 'f', 1) << " s (" << QString::number(n.transactions / seconds, 'f', 0)
+                << " transactions/s) into " << where(*a, store) << '\n';
+    return ExitOk;
+}
+
+// ---- stats and check
+
+int runStats(const QStringList &args, Console &console)
+{
+    int code = ExitOk;
+    const auto a = parseArguments("stats", args, {QStringLiteral("pg")}, console, code);
+    if (!a)
+        return code;
+    PracticeStore store = storeFor(*a);
+    std::unique_ptr<Connection> c = openPractice(*a, store, console, "stats");
+    if (!c)
+        return ExitFailure;
+    for (const QString &line : PracticeSummary::read(*c).lines())
+        console.out << line << '\n';
+    return ExitOk;
+}
+
+int runCheck(const QStringList &args, Console &console)
+{
+    int code = ExitOk;
+    const auto a = parseArguments("check", args, {QStringLiteral("pg")}, console, code);
+    if (!a)
+        return code;
+    PracticeStore store = storeFor(*a);
+    std::unique_ptr<Connection> c = openPractice(*a, store, console, "check");
+    if (!c)
+        return ExitFailure;
+    QElapsedTimer timer;
+    timer.start();
+    PracticeCheck check(*c);
+    const QList<Breach> breaches = check.run([&](int step, int steps, const QString &title) {
+        console.err << '[' << step << '/' << steps << "] " << title << '\n' << Qt::flush;
+    });
+    for (const Breach &b : breaches)
+        console.out << b.text() << '\n';
+    const QString seconds = QString::number(timer.elapsed() / 1000.0, 'f', 1);
+    if (breaches.isEmpty()) {
+        console.out << "No breaches in " << where(*a, store) << " (" << seconds << " s)\n";
+        return ExitOk;
+    }
+    console.out << breaches.size() << (breaches.size() == 1 ? " breach" : " breaches") << " in " << where(*a, store)
+                << " (" << seconds << " s)\n";
+    return ExitFailure;
 }
 
 int dispatch(QStringList args, Console &console)
@@ -122,6 +455,9 @@ int dispatch(QStringList args, Console &console)
 
     try {
         return command->run(args, console);
+    } catch (const DataError &e) {
+        console.err << ProgramName << ' ' << command->name << ": " << e.text() << '\n';
+        return ExitFailure;
     } catch (const std::exception &e) {
         console.err << ProgramName << ' ' << command->name << ": " << e.what() << '\n';
         return ExitFailure;
@@ -135,9 +471,13 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(ProgramName);
     QCoreApplication::setApplicationVersion(QStringLiteral(TOLLMARK_VERSION));
+    PracticeDatabase::registerProcedures();
 
     QTextStream out(stdout);
     QTextStream err(stderr);
     Console console{out, err};
-    return dispatch(QCoreApplication::arguments().mid(1), console);
+    const int code = dispatch(QCoreApplication::arguments().mid(1), console);
+    out.flush();
+    err.flush();
+    return code;
 }
