@@ -13,6 +13,7 @@
 #include "TformSetProgramDate.h"
 #include "TformSplashCommon.h"
 #include "WindowPlacement.h"
+#include "WorkspaceWindows.h"
 
 #include "Dates.h"
 
@@ -138,6 +139,10 @@ void TMainForm::bindCommands()
              about->show();
          }},
     };
+    // Windows of other modules, by command.
+    for (const MenuCommand& c : MainCommands::commands())
+        if (!m_handlers.contains(c.id) && WorkspaceWindows::find(c.id))
+            m_handlers.insert(c.id, [this, id = c.id] { openWindow(id); });
 }
 
 void TMainForm::buildMenus()
@@ -171,7 +176,7 @@ void TMainForm::buildMenus()
         if (!c.shortcut.isEmpty())
             action->setShortcut(QKeySequence(c.shortcut));
         const QString plain = CommandIcons::plainCaption(c.caption);
-        if (c.available && m_handlers.contains(c.id)) {
+        if ((c.available || WorkspaceWindows::find(c.id)) && m_handlers.contains(c.id)) {
             action->setToolTip(plain);
             action->setStatusTip(c.hint.isEmpty() ? plain : c.hint);
             connect(action, &QAction::triggered, this, [this, id = c.id] { runCommand(id); });
@@ -378,6 +383,39 @@ bool TMainForm::transactionsUnsaved() const
         if (const auto* unsaved = dynamic_cast<const UnsavedTransactions*>(w->widget()); unsaved && unsaved->transactionsUnsaved())
             return true;
     return false;
+}
+
+QMdiSubWindow* TMainForm::openWindow(const QString& id)
+{
+    for (QMdiSubWindow* w : m_workspace->subWindowList())
+        if (w->widget() && w->widget()->property("commandId").toString() == id) {
+            if (w->isMinimized())
+                w->showNormal();
+            m_workspace->setActiveSubWindow(w);
+            return w;
+        }
+    const WorkspaceWindows::Factory* factory = WorkspaceWindows::find(id);
+    if (!factory || !m_session.hasPractice())
+        return nullptr;
+    WorkspaceContext context{m_session, m_ui, *this};
+    QWidget* widget = (*factory)(context);
+    if (!widget)
+        return nullptr;
+    widget->setProperty("commandId", id);
+    return addWindow(widget);
+}
+
+QMdiSubWindow* TMainForm::addWindow(QWidget* widget)
+{
+    widget->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = m_workspace->addSubWindow(widget);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(widget->windowIcon());
+    const QString name = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
+    WindowPlacement::keep(sub, m_session.settings(), name);
+    sub->show();
+    widget->setFocus();
+    return sub;
 }
 
 int TMainForm::openWindowCount() const { return int(m_workspace->subWindowList().size()); }

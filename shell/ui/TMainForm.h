@@ -11,6 +11,7 @@
 class HintLine;
 class QAction;
 class QMdiArea;
+class QMdiSubWindow;
 class QTimer;
 class QToolBar;
 class QtShellUi;
@@ -48,6 +49,11 @@ public:
     QAction* action(const QString& id) const { return m_actions.value(id); }
     QMdiArea* workspace() const { return m_workspace; }
     MainCommands& commands() { return *m_commands; }
+    // The window of a registered command (see WorkspaceWindows): the open one brought to the front,
+    // else a new one from its factory. No permission check here: runCommand makes it.
+    QMdiSubWindow* openWindow(const QString& id);
+    // Puts a window into the workspace (deleted on close, its place kept under its object name).
+    QMdiSubWindow* addWindow(QWidget* widget);
     // Runs a command as its menu item does.
     void runCommand(const QString& id);
 
