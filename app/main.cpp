@@ -10,6 +10,7 @@
 
 #include "ConfigFolder.h"
 #include "LastConnection.h"
+#include "MasterFileWindows.h"
 #include "PracticeDatabase.h"
 #include "QtMessageBoxes.h"
 #include "QtShellUi.h"
@@ -18,6 +19,7 @@
 #include "Startup.h"
 #include "TMainForm.h"
 #include "TformSplashCommon.h"
+#include "TransactionWindows.h"
 #include "TutorialData.h"
 #include "TutorialPractice.h"
 
@@ -57,6 +59,9 @@ int main(int argc, char* argv[])
     SystemClock clock;
     PracticeDatabase::registerProcedures();
     TutorialPractice::setGenerator(&installTutorialData);
+    registerRecordWindows();
+    registerCodeWindows();
+    registerTransactionWindows();
 
     ShellEnvironment env;
     env.settings = &settings;

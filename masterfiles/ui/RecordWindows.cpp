@@ -1,0 +1,3 @@
+#include "MasterFileWindows.h"
+
+void registerRecordWindows() {}

@@ -1,0 +1,3 @@
+#include "TransactionWindows.h"
+
+void registerTransactionWindows() {}
