@@ -139,7 +139,22 @@ void recomputeCharge(Connection& c, std::int64_t chargeEntry)
     if (chargeEntry <= 0 || EntryNumbers::isTemporary(chargeEntry))
         return;
     Transaction tx(c);
-    const PaidSums sums = sumByPayer(ofCharge(c, chargeEntry));
+    // Deductibles record what a carrier left to the patient and pay nothing, as payment
+    // application and the removal of applications treat them.
+    QList<ApplicationRow> rows = ofCharge(c, chargeEntry);
+    const QList<RowData> deductibles = TransactionLookup::selectRows(
+        c,
+        QStringLiteral("SELECT p.[Entry Number] FROM KVPAX x JOIN KVTRN p ON p.[Entry Number] = x.[Payment Reference] "
+                       "WHERE %1 = ? AND p.[Transaction Type] = 'P'")
+            .arg(keyColumn(c, QStringLiteral("KVPAX"), QStringLiteral("Charge Reference"))),
+        {chargeEntry});
+    for (const RowData& d : deductibles) {
+        const std::int64_t entry = d.integer(QStringLiteral("Entry Number"));
+        for (ApplicationRow& r : rows)
+            if (r.paymentReference == entry)
+                r.deleted = true;
+    }
+    const PaidSums sums = sumByPayer(rows);
     TcpTable trn(c);
     openTable(trn, "KVTRN", "IDXENTRYNUMBER");
     if (trn.findKey({chargeEntry})) {

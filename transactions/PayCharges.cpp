@@ -230,6 +230,8 @@ void PayCharges::writeBack(const Result& result, QList<RowData>& charges, RowDat
     const bool carrierLine = Payers::carrierNumber(result.applicationPayer) != 0;
     const QString paidColumn = paidColumnOf(result.applicationPayer);
     const bool copay = isCopayment(result.type);
+    // A deductible records what the carrier left to the patient; it moves no paid amount.
+    const bool movesPaid = !isDeductible(result.type);
     const QString didEdit = QStringLiteral("Did Edit");
 
     // The window's rows by number, looked up once for all the dialog's rows.
@@ -271,7 +273,7 @@ void PayCharges::writeBack(const Result& result, QList<RowData>& charges, RowDat
         RowData* charge = &charges[found];
         bool changed = false;
         const Currency delta = r.thisPayment - before;
-        if (!delta.isZero()) {
+        if (!delta.isZero() && movesPaid) {
             charge->set(paidColumn, roundMoney(charge->money(paidColumn) + delta));
             if (copay && charge->flag(QStringLiteral("Copayment_Required"))) {
                 charge->set(QStringLiteral("Copayment_Amount_Paid"),

@@ -54,6 +54,9 @@ TEST_P(ApplicationsTest, ChargeIsRebuiltFromItsApplicationsEvenAfterDrift)
     }
     const std::int64_t elsewhere = addPayment(chart, caseNumber, QStringLiteral("M"), -9.0, QStringLiteral("G"));
     addApplication(elsewhere, other, -9.0, QStringLiteral("G"));
+    // A deductible records what the carrier left to the patient; it pays nothing.
+    const std::int64_t deductible = addPayment(chart, caseNumber, QStringLiteral("P"), 0.0, QStringLiteral("1"));
+    addApplication(deductible, charge, -40.0, QStringLiteral("1"));
 
     Applications::recomputeCharge(db(), charge);
     EXPECT_EQ(paid(charge), QStringLiteral("-75.5000 -20.0000 -1.0000 -10.0000 -7.0000 -12.2500"));

@@ -259,6 +259,16 @@ TEST_F(PayChargesTest, ClosingWritesTheApplicationsAmountsAndFlagsBack)
     EXPECT_EQ(copayCharges[0].money("Copayment_Amount_Paid"), money("-20"));
     EXPECT_TRUE(copayCharges[0].flag("Copayment_Paid"));
     EXPECT_EQ(copayCharges[0].money("Guarantor Amount Paid"), money("-20"));
+
+    // A deductible records the amount met and pays nothing, as the recomputation after the save finds.
+    QList<RowData> deductibleCharges = {charge(5, 100, QDate(2026, 3, 1))};
+    QList<ApplicationRow> deductibleApps;
+    PayCharges deductible(boxes, line("P", "1", 0, deductibleCharges));
+    deductible.setThisPayment(0, money("40"));
+    PayCharges::writeBack(deductible.close(), deductibleCharges, payment, deductibleApps);
+    ASSERT_EQ(deductibleApps.size(), 1);
+    EXPECT_EQ(deductibleApps[0].paymentAmount, money("-40"));
+    EXPECT_EQ(deductibleCharges[0].money("Insurance 1 Amount Paid"), Currency());
 }
 
 // What the window shows after applying is what the recomputation after the save finds.
