@@ -2,15 +2,52 @@
 
 #include "TcpTable.h"
 
+size_t qHash(const ColumnKey& key, size_t seed) noexcept
+{
+    size_t h = seed;
+    for (const QChar ch : key.name) {
+        char16_t u = ch.unicode();
+        if (u < 0x80)
+            u = (u >= 'A' && u <= 'Z') ? char16_t(u + ('a' - 'A')) : u;
+        else
+            u = char16_t(ch.toCaseFolded().unicode());
+        h = h * 31 + u;
+    }
+    return h;
+}
+
+bool ColumnKey::operator==(const ColumnKey& other) const
+{
+    if (name.size() != other.name.size())
+        return false;
+    const QChar* a = name.constData();
+    const QChar* b = other.name.constData();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0x80 || y >= 0x80)
+            return name.compare(other.name, Qt::CaseInsensitive) == 0;
+        if (x >= 'A' && x <= 'Z')
+            x = char16_t(x + ('a' - 'A'));
+        if (y >= 'A' && y <= 'Z')
+            y = char16_t(y + ('a' - 'A'));
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 Value RowData::value(const QString& column) const
 {
-    const auto it = m_slot.constFind(column.toLower());
+    const auto it = m_slot.constFind(ColumnKey{column});
     return it == m_slot.constEnd() ? Value() : m_values[*it];
 }
 
 void RowData::set(const QString& column, const Value& value)
 {
-    const QString key = column.toLower();
+    const ColumnKey key{column};
     const auto it = m_slot.constFind(key);
     if (it != m_slot.constEnd()) {
         m_values[*it] = value;
@@ -23,7 +60,7 @@ void RowData::set(const QString& column, const Value& value)
 
 void RowData::remove(const QString& column)
 {
-    const auto it = m_slot.constFind(column.toLower());
+    const auto it = m_slot.constFind(ColumnKey{column});
     if (it == m_slot.constEnd())
         return;
     const int at = *it;
@@ -31,7 +68,7 @@ void RowData::remove(const QString& column)
     m_values.removeAt(at);
     m_slot.clear();
     for (int i = 0; i < m_names.size(); ++i)
-        m_slot.insert(m_names[i].toLower(), i);
+        m_slot.insert(ColumnKey{m_names[i]}, i);
 }
 
 QStringList RowData::columns() const { return m_names; }

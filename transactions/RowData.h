@@ -18,12 +18,20 @@ class TcpTable;
 //
 // The typed readers are lenient the way field access is: a missing or null column reads as the
 // type's empty value (0, false, the empty date, "").
+// A column name that compares and hashes without regard to case, so that finding a column
+// needs no lower-cased copy of its name.
+struct ColumnKey {
+    QString name;
+    bool operator==(const ColumnKey& other) const;
+};
+size_t qHash(const ColumnKey& key, size_t seed = 0) noexcept;
+
 class RowData
 {
 public:
     RowData() = default;
 
-    bool has(const QString& column) const { return m_slot.contains(column.toLower()); }
+    bool has(const QString& column) const { return m_slot.contains(ColumnKey{column}); }
     Value value(const QString& column) const;
     void set(const QString& column, const Value& value);
     void remove(const QString& column);
@@ -31,7 +39,7 @@ public:
     QStringList columns() const;
     // Columns by position, for code that fills many rows of one shape: a copy of a row keeps its
     // columns' positions, new columns go at the end, and remove() moves the ones after it up.
-    int position(const QString& column) const { return m_slot.value(column.toLower(), -1); }
+    int position(const QString& column) const { return m_slot.value(ColumnKey{column}, -1); }
     const Value& valueAt(int position) const { return m_values[position]; }
     void setAt(int position, const Value& value) { m_values[position] = value; }
     bool isEmpty() const { return m_slot.isEmpty(); }
@@ -54,7 +62,7 @@ public:
     FilterExpression::RowReader reader(const QList<FieldDef>& fields) const;
 
 private:
-    QHash<QString, int> m_slot;   // lower-case name -> index
+    QHash<ColumnKey, int> m_slot;   // name -> index
     QStringList m_names;
     QList<Value> m_values;
 };
