@@ -2,6 +2,7 @@
 
 #include "ShellUi.h"
 #include "TformLogin.h"
+#include "TformSplashCommon.h"
 
 #include <QPointer>
 #include <memory>
@@ -9,7 +10,6 @@
 class MessageBoxes;
 class QWidget;
 class Settings;
-class TformSplashCommon;
 
 // The shell's windows on the screen: each request of start-up and the practice commands shows its
 // window, bound to the logic handed over.

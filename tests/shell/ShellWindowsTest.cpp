@@ -1,6 +1,7 @@
 // Every window of the shell opens, binds to its logic and closes (offscreen). With
 // TOLLMARK_SHOT_DIR set, each window is also saved there as a picture for a look by eye.
 
+#include "GuiApplication.h"
 #include "ShellFixture.h"
 
 #include "DataConversion.h"
@@ -46,12 +47,7 @@ class ShellWindowsTest : public ShellTest
 protected:
     static void SetUpTestSuite()
     {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "shell_windows";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
+        ensureGuiApplication();
     }
 
     // Shows the window, lets it lay out, saves its picture when asked to, and closes it.
