@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Connection.h"
 #include "MessageBoxes.h"
+#include "TcpQuery.h"
 #include "TcpTable.h"
 #include "TransactionLookup.h"
 
@@ -88,6 +89,21 @@ QString MultiLink::firstCandidate(const QString& description)
 }
 
 bool MultiLink::exists(Connection& c, const QString& code) { return findMultiLink(c, code).has_value(); }
+
+QList<RowData> MultiLink::all(Connection& c)
+{
+    return TransactionLookup::selectRows(c, QStringLiteral("SELECT [Code], [Description], [Inactive] FROM KVMUL ORDER BY [Code]"));
+}
+
+bool MultiLink::remove(Connection& c, const QString& code)
+{
+    const QString key = code.trimmed().toUpper();
+    if (key.isEmpty())
+        return false;
+    return TcpQuery::exec(c, QStringLiteral("DELETE FROM KVMUL WHERE %1 = ?").arg(keyColumn(c, Table, QStringLiteral("Code"), true)),
+                          {key})
+           > 0;
+}
 
 std::optional<QString> MultiLink::automaticCode(Connection& c, const QString& description)
 {

@@ -50,6 +50,10 @@ public:
     // 0001, 0002, ... 9999. Nothing when all ten thousand are taken.
     static std::optional<QString> automaticCode(Connection& c, const QString& description);
     static bool exists(Connection& c, const QString& code);
+    // The maintenance list: every multilink code (Code, Description, Inactive), in code order.
+    static QList<RowData> all(Connection& c);
+    // "Delete" of the maintenance list; false when there was no such code.
+    static bool remove(Connection& c, const QString& code);
 
     // What the link-code pickers offer: procedure codes whose Type sorts before "H" (Code 1,
     // Description, Type), in code order.

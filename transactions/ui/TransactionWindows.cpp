@@ -1,3 +1,55 @@
 #include "TransactionWindows.h"
 
-void registerTransactionWindows() {}
+#include "EntryWindowEnv.h"
+#include "SecuritySession.h"
+#include "ShellSession.h"
+#include "TFormTransactionEntry.h"
+#include "TMainForm.h"
+#include "TformMultilink.h"
+#include "WorkspaceWindows.h"
+
+#include <QStatusBar>
+
+EntryWindowEnv EntryWindowEnv::fromWorkspace(WorkspaceContext& context)
+{
+    ShellSession& session = context.session;
+    SecuritySession* security = session.security();
+    EntryWindowEnv env{session.practice(), session.boxes(), session.clock(), session.settings(),
+                       security ? security->userCode() : QString(), session.programDate(),
+                       [&session](int item) { return session.checkPermission(item); }, {}, {}, {}};
+    // The main window's context lives only while the factory runs: keep what it refers to.
+    ShellSession* sessionPtr = &session;
+    QtShellUi* ui = &context.ui;
+    TMainForm* mainForm = &context.main;
+    // The editors are registered at program start; without them F8 and F9 only say so.
+    env.editPatient = [=](QWidget* parent, const QString& chart) {
+        WorkspaceContext ctx{*sessionPtr, *ui, *mainForm};
+        auto& editors = WorkspaceWindows::recordEditors();
+        return editors.patient ? editors.patient(ctx, parent, chart) : QString();
+    };
+    env.editCase = [=](QWidget* parent, const QString& chart, qint64 caseNumber) -> qint64 {
+        WorkspaceContext ctx{*sessionPtr, *ui, *mainForm};
+        auto& editors = WorkspaceWindows::recordEditors();
+        return editors.caseRecord ? editors.caseRecord(ctx, parent, chart, caseNumber) : 0;
+    };
+    if (!WorkspaceWindows::recordEditors().patient)
+        env.editPatient = nullptr;
+    if (!WorkspaceWindows::recordEditors().caseRecord)
+        env.editCase = nullptr;
+    env.status = [mainForm](const QString& text) { mainForm->statusBar()->showMessage(text, 5000); };
+    return env;
+}
+
+void registerTransactionWindows()
+{
+    WorkspaceWindows::add(QStringLiteral("EnterTransactions"), [](WorkspaceContext& context) -> QWidget* {
+        if (!context.session.hasPractice())
+            return nullptr;
+        return new TFormTransactionEntry(EntryWindowEnv::fromWorkspace(context));
+    });
+    WorkspaceWindows::add(QStringLiteral("MultiLinkCodes"), [](WorkspaceContext& context) -> QWidget* {
+        if (!context.session.hasPractice())
+            return nullptr;
+        return new TformMultiLinkList(EntryWindowEnv::fromWorkspace(context));
+    });
+}
