@@ -7,6 +7,8 @@
 #include "PayCharges.h"
 #include "Settings.h"
 #include "TformChartLookup.h"
+#include "TformDocumentSearch.h"
+#include "TformFindCase.h"
 #include "TformMultiLinkSelect.h"
 #include "TformPayCharges.h"
 #include "WindowPlacement.h"
@@ -129,6 +131,8 @@ TFormTransactionEntry::TFormTransactionEntry(const EntryWindowEnv& env, bool vie
     runPayCharges = [](TformPayCharges& w) { return w.exec() == QDialog::Accepted; };
     runMultiLinkSelect = [](TformMultiLinkSelect& w) { return w.exec() == QDialog::Accepted; };
     runDetails = [](TformTransactionDetails& w) { return w.exec() == QDialog::Accepted; };
+    runDocumentSearch = [](TformDocumentSearch& w) { return w.exec() == QDialog::Accepted; };
+    runFindCase = [](TformFindCase& w) { return w.exec() == QDialog::Accepted; };
 
     auto* top = new QVBoxLayout(this);
 
@@ -147,9 +151,10 @@ TFormTransactionEntry::TFormTransactionEntry(const EntryWindowEnv& env, bool vie
     m_case = new QComboBox;
     m_case->setObjectName(QStringLiteral("case"));
     m_case->setMinimumWidth(260);
-    m_case->setToolTip(QStringLiteral("Case (F8 new case, F9 edit case)"));
+    m_case->setToolTip(QStringLiteral("Case (F8 new case, F9 edit case, Alt+B find by transaction)"));
     m_document = new QLineEdit;
     m_document->setMaxLength(10);
+    m_document->setToolTip(QStringLiteral("Document number (F6 search)"));
     m_document->setMaximumWidth(110);
     m_showAll = new QCheckBox(QStringLiteral("Show All"));
     m_visit = new QPushButton;
@@ -281,6 +286,8 @@ TFormTransactionEntry::TFormTransactionEntry(const EntryWindowEnv& env, bool vie
 
     auto* save = new QShortcut(QKeySequence(Qt::Key_F3), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(save, &QShortcut::activated, this, [this] { saveTransactions(false); });
+    auto* findCaseKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_B), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(findCaseKey, &QShortcut::activated, this, &TFormTransactionEntry::findCase);
 
     // Wiring.
     connect(m_chart, &QLineEdit::editingFinished, this, [this] {
@@ -343,6 +350,7 @@ TFormTransactionEntry::TFormTransactionEntry(const EntryWindowEnv& env, bool vie
             [this](int section) { headerClicked(Grid::Payments, section); });
     m_chart->installEventFilter(this);
     m_case->installEventFilter(this);
+    m_document->installEventFilter(this);
     m_chargeGrid->installEventFilter(this);
     m_paymentGrid->installEventFilter(this);
 
@@ -920,6 +928,29 @@ void TFormTransactionEntry::calculateTotals()
     m_collections->setVisible(m_entry->hasChart() && e.inCollections);
 }
 
+// ---------------------------------------------------------------- finding a document or a case
+
+void TFormTransactionEntry::searchDocuments()
+{
+    if (!m_entry->hasChart() || m_busy)
+        return;
+    TformDocumentSearch search(m_env.connection, m_entry->chart(), this);
+    if (!runDocumentSearch(search) || search.document().isEmpty())
+        return;
+    // Through the field's own path, so the number gets every check a typed one does.
+    m_document->setText(search.document());
+    emit m_document->editingFinished();
+}
+
+void TFormTransactionEntry::findCase()
+{
+    if (!m_entry->hasChart() || m_busy)
+        return;
+    TformFindCase find(m_env.connection, m_entry->chart(), this);
+    if (runFindCase(find) && find.caseNumber() != 0)
+        chooseCaseNumber(find.caseNumber());
+}
+
 // ---------------------------------------------------------------- keys and closing
 
 bool TFormTransactionEntry::eventFilter(QObject* watched, QEvent* event)
@@ -928,6 +959,10 @@ bool TFormTransactionEntry::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_F8 || key == Qt::Key_F9) && (watched == m_chart || watched == m_case)) {
             editRecord(watched == m_case, key == Qt::Key_F8);
+            return true;
+        }
+        if (key == Qt::Key_F6 && watched == m_document) {
+            searchDocuments();
             return true;
         }
         if (key == Qt::Key_Escape && (watched == m_chargeGrid || watched == m_paymentGrid) && m_entry->isEditing()) {

@@ -19,6 +19,8 @@ class QLineEdit;
 class QPushButton;
 class QSplitter;
 class QTableView;
+class TformDocumentSearch;
+class TformFindCase;
 class TformMultiLinkSelect;
 class TformPayCharges;
 
@@ -88,11 +90,17 @@ public:
     void tax();
     void details();
     void calculateTotals();
+    // F6 on the document field: a document number of the chart, taken as if typed.
+    void searchDocuments();
+    // Alt+B: the case of a transaction found by date, code or amount, chosen as from the case list.
+    void findCase();
 
     // How the dialogs are run: modal by default; tests script them.
     std::function<bool(TformPayCharges&)> runPayCharges;
     std::function<bool(TformMultiLinkSelect&)> runMultiLinkSelect;
     std::function<bool(TformTransactionDetails&)> runDetails;
+    std::function<bool(TformDocumentSearch&)> runDocumentSearch;
+    std::function<bool(TformFindCase&)> runFindCase;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
