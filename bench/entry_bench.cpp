@@ -529,7 +529,7 @@ int main(int argc, char** argv)
             timer.start();
             auto c = e.open(true);
             generate(*c);
-            c->execDirect(e.name == "pg" ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE"));
+            c->execDirect(QStringLiteral("ANALYZE"));
             std::printf("%s: practice generated in %.1f s\n", e.name.c_str(), timer.elapsed() / 1000.0);
         }
         const std::string n = e.name;

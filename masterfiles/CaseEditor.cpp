@@ -529,14 +529,7 @@ void CaseEditor::write(bool releaseStatements)
             if (!t.findKey({m_caseNumber}))
                 throw DataError(DataError::NotPositioned,
                                 QStringLiteral("The record of table %1 was deleted by another user.").arg(Cases));
-            t.edit();
-            try {
-                RecordChanges::writeColumns(m_record, changed, t);
-                t.post();
-            } catch (...) {
-                t.cancel();
-                throw;
-            }
+            RecordChanges::postColumns(m_record, changed, t);
         }
     }
     tx.commit();

@@ -208,14 +208,7 @@ void PatientEditor::updateExisting()
     if (!t.findKey({m_chart}))
         throw DataError(DataError::NotPositioned,
                         QStringLiteral("The record of table %1 was deleted by another user.").arg(Patients));
-    t.edit();
-    try {
-        RecordChanges::writeColumns(m_record, changed, t);
-        t.post();
-    } catch (...) {
-        t.cancel();
-        throw;
-    }
+    RecordChanges::postColumns(m_record, changed, t);
 }
 
 std::optional<PatientFocus> PatientEditor::save()

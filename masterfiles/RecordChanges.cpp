@@ -59,4 +59,16 @@ void writeColumns(const RowData& row, const QStringList& columns, TcpTable& tabl
     }
 }
 
+void postColumns(const RowData& row, const QStringList& columns, TcpTable& table)
+{
+    table.edit();
+    try {
+        writeColumns(row, columns, table);
+        table.post();
+    } catch (...) {
+        table.cancel();
+        throw;
+    }
+}
+
 } // namespace RecordChanges

@@ -24,4 +24,8 @@ RowData defaults(const TableDef& table);
 // window changed keeps what other workstations posted meanwhile (balances, visit counters).
 void writeColumns(const RowData& row, const QStringList& columns, TcpTable& table);
 
+// Edits the table's current record with the given columns of `row` and posts it; on failure the
+// edit is cancelled and the error passed on.
+void postColumns(const RowData& row, const QStringList& columns, TcpTable& table);
+
 } // namespace RecordChanges

@@ -270,7 +270,7 @@ private:
 
 struct Reference {
     QHash<QString, RowData> codes;                  // by code, as stored
-    QHash<QString, const Code*> specs;              // by code
+    QHash<QString, const Code*> codeInfo;           // by code
     QHash<QString, QString> diagnoses;              // code -> description
     QHash<int, QList<const Code*>> byUse;           // SampleCatalog::Use -> codes
     QHash<QString, const Carrier*> carriers;
@@ -482,7 +482,7 @@ void insertReference(Connection& c, Appender& out, Reference& ref, std::uint64_t
             row.set(col("Only Print on Insurance"), QStringLiteral("MCR01,MCA01,HSS01,MCD01"));
         out.insert(QStringLiteral("KVPRO"), row);
         ref.codes.insert(text(code.code), row);
-        ref.specs.insert(text(code.code), &code);
+        ref.codeInfo.insert(text(code.code), &code);
         ref.byUse[int(code.use)].append(&code);
     }
 
@@ -1235,8 +1235,8 @@ int Household::postCharge(int caseIndex, const QDate& date, const QString& docum
 {
     CaseSim& cs = m_cases[caseIndex];
     const RowData& code = m_ref.code(codeText);
-    const Code* spec = m_ref.specs.value(codeText);
-    const bool dated = !m_lines->reuse || (spec && spec->globalDays > 0) || cs.held.covers(date);
+    const Code* info = m_ref.codeInfo.value(codeText);
+    const bool dated = !m_lines->reuse || (info && info->globalDays > 0) || cs.held.covers(date);
     const QString key = codeText + u'|' + profile(caseIndex);
     RowData line;
     if (auto it = m_lines->charges.constFind(key); !dated && it != m_lines->charges.constEnd()) {
@@ -1261,7 +1261,7 @@ int Household::postCharge(int caseIndex, const QDate& date, const QString& docum
     const int index = addTxn(std::move(line), caseIndex, date, true, -1);
 
     // The automatic tax line of a taxable product.
-    if (spec && spec->taxable) {
+    if (info && info->taxable) {
         Currency taxable;
         Posting::TaxContext tax{m_ref.options, taxable};
         if (auto taxLine = Posting::afterChargePosted(*m_c, m_boxes, m_txns[index].row, &code, true, Currency(), tax)) {
@@ -1632,10 +1632,10 @@ void Household::settleClaim(int claimIndex)
                     // The allowed amount of the remittance: the carrier's fee list where it keeps
                     // one; it goes into a charge that has none yet.
                     Currency allowed = charged;
-                    const Code* spec = m_ref.specs.value(c.text(col("Procedure Code")));
+                    const Code* info = m_ref.codeInfo.value(c.text(col("Procedure Code")));
                     const QByteArray carrier(pol.carrier->code);
-                    if (spec && clinical(*spec) && spec->use != Use::Supply && carrier != "PRA01" && carrier != "RED01")
-                        allowed = std::min(charged, share(Currency::fromDouble(spec->fee), pol.carrier->allowedPercent));
+                    if (info && clinical(*info) && info->use != Use::Supply && carrier != "PRA01" && carrier != "RED01")
+                        allowed = std::min(charged, share(Currency::fromDouble(info->fee), pol.carrier->allowedPercent));
                     if (c.money(col("Allowed Amount")).isZero())
                         c.set(col("Allowed Amount"), allowed);
                     writeOff = charged - allowed;
