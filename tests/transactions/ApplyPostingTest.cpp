@@ -133,8 +133,9 @@ TEST_P(ApplyPostingTest, EachKindOfPostingMovesItsOwnColumns)
         const ApplyPosting::Result result = ApplyPosting::post(*session, request(k.code, k.amount, k.payer));
         ASSERT_NE(result.entry, 0) << k.what;
         const RowData c = transaction(charge);
-        if (k.column)
+        if (k.column) {
             EXPECT_EQ(c.money(QString::fromLatin1(k.column)), Currency::fromDouble(k.columnAfter)) << k.what;
+        }
         EXPECT_EQ(c.flag("Guarantor Paid"), k.guarantorPaid) << k.what;
         EXPECT_EQ(c.flag("Copayment_Paid"), k.copayPaid) << k.what;
         EXPECT_EQ(transaction(result.entry).money("Amount"), Currency::fromDouble(k.rowAmount)) << k.what;
