@@ -1,12 +1,9 @@
 #include "ClaimStatus.h"
 
+#include "StoredCodes.h"
+
 namespace {
-struct StatusText {
-    ClaimStatus status;
-    char16_t code;
-    const char* name;
-};
-constexpr StatusText statuses[] = {
+constexpr StoredCode<ClaimStatus> statuses[] = {
     {ClaimStatus::Hold, u'0', "Hold"},          {ClaimStatus::ReadyToSend, u'1', "Ready To Send"},
     {ClaimStatus::Sent, u'2', "Sent"},          {ClaimStatus::Rejected, u'3', "Rejected"},
     {ClaimStatus::Challenge, u'4', "Challenge"}, {ClaimStatus::Alert, u'5', "Alert"},
@@ -16,35 +13,9 @@ constexpr StatusText statuses[] = {
 
 namespace ClaimStatuses {
 
-QString code(ClaimStatus status)
-{
-    for (const StatusText& s : statuses)
-        if (s.status == status)
-            return QString(QChar(s.code));
-    return {};
-}
-
-std::optional<ClaimStatus> fromCode(QStringView code)
-{
-    code = code.trimmed();
-    if (code.size() == 1)
-        for (const StatusText& s : statuses)
-            if (s.code == code.front())
-                return s.status;
-    return std::nullopt;
-}
-
-QString name(ClaimStatus status)
-{
-    for (const StatusText& s : statuses)
-        if (s.status == status)
-            return QString::fromLatin1(s.name);
-    return {};
-}
-
-QString column(int position)
-{
-    return QStringLiteral("Claim Status %1").arg(position);
-}
+QString code(ClaimStatus status) { return StoredCodes::code(statuses, status); }
+std::optional<ClaimStatus> fromCode(QStringView code) { return StoredCodes::fromCode(statuses, code); }
+QString name(ClaimStatus status) { return StoredCodes::name(statuses, status); }
+QString column(int position) { return QStringLiteral("Claim Status %1").arg(position); }
 
 } // namespace ClaimStatuses

@@ -1,56 +1,30 @@
 #include "CollectionItemStatus.h"
 
+#include "StoredCodes.h"
+
+namespace {
+constexpr StoredCode<CollectionItemStatus> statuses[] = {
+    {CollectionItemStatus::Open, u'0', "Open"},
+    {CollectionItemStatus::Resolved, u'1', "Resolved"},
+    {CollectionItemStatus::Deleted, u'D', "Deleted"},
+};
+constexpr StoredCode<ResponsibleType> types[] = {
+    {ResponsibleType::Patient, u'P', "Patient"},
+    {ResponsibleType::Insurance, u'I', "Insurance"},
+};
+} // namespace
+
 namespace CollectionItemStatuses {
 
-QString code(CollectionItemStatus status)
-{
-    switch (status) {
-    case CollectionItemStatus::Open: return QStringLiteral("0");
-    case CollectionItemStatus::Resolved: return QStringLiteral("1");
-    case CollectionItemStatus::Deleted: return QStringLiteral("D");
-    }
-    return {};
-}
-
-std::optional<CollectionItemStatus> fromCode(QStringView code)
-{
-    code = code.trimmed();
-    if (code == u"0")
-        return CollectionItemStatus::Open;
-    if (code == u"1")
-        return CollectionItemStatus::Resolved;
-    if (code == u"D")
-        return CollectionItemStatus::Deleted;
-    return std::nullopt;
-}
-
-QString name(CollectionItemStatus status)
-{
-    switch (status) {
-    case CollectionItemStatus::Open: return QStringLiteral("Open");
-    case CollectionItemStatus::Resolved: return QStringLiteral("Resolved");
-    case CollectionItemStatus::Deleted: return QStringLiteral("Deleted");
-    }
-    return {};
-}
+QString code(CollectionItemStatus status) { return StoredCodes::code(statuses, status); }
+std::optional<CollectionItemStatus> fromCode(QStringView code) { return StoredCodes::fromCode(statuses, code); }
+QString name(CollectionItemStatus status) { return StoredCodes::name(statuses, status); }
 
 } // namespace CollectionItemStatuses
 
 namespace ResponsibleTypes {
 
-QString code(ResponsibleType type)
-{
-    return type == ResponsibleType::Insurance ? QStringLiteral("I") : QStringLiteral("P");
-}
-
-std::optional<ResponsibleType> fromCode(QStringView code)
-{
-    code = code.trimmed();
-    if (code == u"P")
-        return ResponsibleType::Patient;
-    if (code == u"I")
-        return ResponsibleType::Insurance;
-    return std::nullopt;
-}
+QString code(ResponsibleType type) { return StoredCodes::code(types, type); }
+std::optional<ResponsibleType> fromCode(QStringView code) { return StoredCodes::fromCode(types, code); }
 
 } // namespace ResponsibleTypes

@@ -3,18 +3,16 @@
 
 #include "Balances.h"
 #include "ClaimService.h"
-#include "DepositService.h"
-#include "EventRules.h"
 #include "Clock.h"
 #include "Connection.h"
 #include "DataError.h"
-#include "Dates.h"
+#include "DepositService.h"
 #include "EntryRules.h"
+#include "EventRules.h"
 #include "Formats.h"
 #include "MessageBoxes.h"
 #include "PatientDue.h"
 #include "StatementCompletion.h"
-#include "TcpQuery.h"
 #include "TcpTable.h"
 #include "TransactionLookup.h"
 
@@ -27,9 +25,6 @@ using TransactionLookup::keyColumn;
 using namespace EntryColumns;
 
 namespace {
-
-// A line counted by the visit series: a procedure or inside lab charge.
-bool isVisitType(const QString& type) { return TransactionTypes::isVisit(type); }
 
 void openTable(TcpTable& t, const char* table, const char* index)
 {
@@ -197,7 +192,7 @@ void TransactionEntry::saveDeletedCharges(SaveState& s)
         addTask(s, EventRules::DeleteTransactionArea, entry, text);
         s.trn.remove();
         const QDate date = stored.date(DateFrom);
-        if (isVisitType(stored.text(Type)) && date.isValid()) {
+        if (isVisit(stored.text(Type)) && date.isValid()) {
             int& lines = s.visitLines[date];
             lines = std::max(0, lines - 1);
             if (lines == 0)
@@ -281,7 +276,7 @@ void TransactionEntry::saveLine(SaveState& s, RowData& r, bool charge)
     const QString type = r.text(Type);
     const QDate from = r.date(DateFrom);
     if (charge && append) {
-        if (isVisitType(type) && from.isValid()) {
+        if (isVisit(type) && from.isValid()) {
             int& lines = s.visitLines[from];
             if (lines == 0 && m_visit.addVisit(from))
                 s.messages << qMakePair(true, VisitCounter::LastVisitWarning);
@@ -292,11 +287,11 @@ void TransactionEntry::saveLine(SaveState& s, RowData& r, bool charge)
         r.set(QStringLiteral("Visit Series ID"), m_visit.seriesId);
     } else if (charge && m_loaded.contains(entry)) {
         const RowData& before = m_loaded[entry];
-        if (isVisitType(before.text(Type)) && before.date(DateFrom).isValid()) {
+        if (isVisit(before.text(Type)) && before.date(DateFrom).isValid()) {
             int& lines = s.visitLines[before.date(DateFrom)];
             lines = std::max(0, lines - 1);
         }
-        if (isVisitType(type) && from.isValid())
+        if (isVisit(type) && from.isValid())
             ++s.visitLines[from];
     }
     Posting::ResponsibilityContext ctx{m_case, code, append, windowApplications(s.work.applications), &m_global};
