@@ -1,0 +1,206 @@
+#include "PatientLedgerReport.h"
+
+#include "Balances.h"
+#include "Clock.h"
+#include "Connection.h"
+#include "Dates.h"
+#include "ReportBuilder.h"
+#include "Session.h"
+#include "TcpQuery.h"
+#include "TransactionLookup.h"
+#include "TransactionTypes.h"
+
+using namespace Report;
+
+namespace {
+
+QString trimmedRight(QString s)
+{
+    while (!s.isEmpty() && s.back().isSpace())
+        s.chop(1);
+    return s;
+}
+
+const QString Columns = QStringLiteral(
+    "SELECT [Entry Number], [Date From], [Case Number], [Transaction Type], [Procedure Code], [Description], "
+    "[Attending Provider], [Amount] FROM KVTRN WHERE %1 = ? ");
+
+} // namespace
+
+PatientLedgerReport::Cursor::Cursor(Connection& connection, const QString& chart, int sliceRows)
+    : m_c(connection), m_chart(trimmedRight(chart).toUpper()), m_sliceRows(std::max(sliceRows, 1))
+{
+}
+
+bool PatientLedgerReport::Cursor::readSlice()
+{
+    m_slice.clear();
+    m_at = 0;
+    // The chart's rows in Date From order come from the index on UPPER(Chart Number), Date From.
+    const QString chartKey = TransactionLookup::keyColumn(m_c, QStringLiteral("KVTRN"), QStringLiteral("Chart Number"), true);
+    QString sql = Columns.arg(chartKey);
+    QList<Value> params{m_chart};
+    if (!m_undatedDone) {
+        sql += QStringLiteral("AND [Date From] IS NULL ORDER BY [Entry Number]");
+        m_undatedDone = true;
+    } else {
+        sql += QStringLiteral("AND [Date From] IS NOT NULL ");
+        if (m_started) {
+            sql += QStringLiteral("AND ([Date From] > ? OR ([Date From] = ? AND [Entry Number] > ?)) ");
+            params << Value(m_lastDate) << Value(m_lastDate) << Value(m_lastEntry);
+        }
+        sql += QStringLiteral("ORDER BY [Date From], [Entry Number] LIMIT %1").arg(m_sliceRows);
+        m_started = true;
+    }
+    TcpQuery q(m_c);
+    q.setSql(sql);
+    q.setParams(params);
+    q.open();
+    for (; !q.eof(); q.next()) {
+        Line line;
+        line.entry = q.value(0).toInt();
+        line.date = q.value(1).toDate();
+        line.caseNumber = q.value(2).toInt();
+        line.type = trimmedRight(q.value(3).toString());
+        line.code = trimmedRight(q.value(4).toString());
+        line.description = trimmedRight(q.value(5).toString());
+        line.provider = trimmedRight(q.value(6).toString());
+        line.amount = q.value(7).toCurrency();
+        m_slice.append(line);
+    }
+    if (!m_slice.isEmpty() && m_slice.last().date.isValid()) {
+        m_lastDate = m_slice.last().date;
+        m_lastEntry = m_slice.last().entry;
+    }
+    return !m_slice.isEmpty();
+}
+
+bool PatientLedgerReport::Cursor::next(Line& line)
+{
+    while (m_at >= m_slice.size()) {
+        if (m_end)
+            return false;
+        const bool undated = !m_undatedDone;
+        const bool got = readSlice();
+        // The undated lines come in one piece; a short slice of dated lines is the last one.
+        if (!undated && m_slice.size() < m_sliceRows)
+            m_end = true;
+        if (!got && !undated)
+            return false;
+    }
+    line = m_slice[m_at++];
+    m_balance += line.amount;
+    line.balance = m_balance;
+    return true;
+}
+
+PatientLedgerReport::PatientLedgerReport(Session& session, const QString& chart)
+    : m_session(session), m_chart(trimmedRight(chart).toUpper())
+{
+}
+
+std::optional<PatientLedgerReport::Patient> PatientLedgerReport::findPatient(Connection& connection, const QString& chart)
+{
+    const auto row = TransactionLookup::findPatient(connection, chart);
+    if (!row)
+        return std::nullopt;
+    Patient p;
+    p.chart = row->text(QStringLiteral("Chart Number"));
+    QString name = row->text(QStringLiteral("Last Name"));
+    const QString first = row->text(QStringLiteral("First Name"));
+    const QString middle = row->text(QStringLiteral("Middle Initial"));
+    if (!first.isEmpty())
+        name += QStringLiteral(", ") + first;
+    if (!middle.isEmpty())
+        name += u' ' + middle;
+    p.name = name;
+    return p;
+}
+
+std::unique_ptr<PatientLedgerReport::Cursor> PatientLedgerReport::lines(int sliceRows) const
+{
+    return std::make_unique<Cursor>(m_session.connection(), m_chart, sliceRows);
+}
+
+namespace {
+
+class LedgerRows final : public RowCursor
+{
+public:
+    explicit LedgerRows(std::unique_ptr<PatientLedgerReport::Cursor> lines) : m_lines(std::move(lines)) {}
+    bool next(TableItem& item) override
+    {
+        PatientLedgerReport::Line line;
+        if (!m_lines->next(line))
+            return false;
+        const QString typeText = TransactionTypes::text(line.type);
+        item.kind = TableItem::Kind::Row;
+        item.cells = {line.date,
+                      double(line.caseNumber),
+                      typeText.isEmpty() ? line.type : typeText,
+                      line.code,
+                      line.description,
+                      line.provider,
+                      line.amount,
+                      line.balance};
+        return true;
+    }
+
+private:
+    std::unique_ptr<PatientLedgerReport::Cursor> m_lines;
+};
+
+QString practiceName(Connection& c)
+{
+    if (!c.hasTable(QStringLiteral("KVPRA")))
+        return {};
+    return trimmedRight(TcpQuery::scalar(c, QStringLiteral("SELECT [Practice Name] FROM KVPRA ORDER BY [Practice Name]")).toString());
+}
+
+bool isGuarantor(Connection& c, const QString& chart)
+{
+    const QString key = TransactionLookup::keyColumn(c, QStringLiteral("KVCAS"), QStringLiteral("Guarantor"), true);
+    return TcpQuery::scalar(c, QStringLiteral("SELECT COUNT(*) FROM KVCAS WHERE %1 = ?").arg(key), {chart}).toInt() > 0;
+}
+
+} // namespace
+
+Document PatientLedgerReport::document(int sliceRows) const
+{
+    Connection& c = m_session.connection();
+    const auto patient = findPatient(c, m_chart);
+    const QString chart = patient ? patient->chart : m_chart;
+    const QString name = patient ? patient->name : QString();
+    const QDateTime now = m_session.clock().now();
+
+    ReportBuilder b(title() + QStringLiteral(" - ") + chart);
+    b.headerLine({practiceName(c), {}, QStringLiteral("Printed ") + formatMmDdYyyy(now.date()), FontRole::Small});
+    b.headerLine({{}, title(), {}, FontRole::Title, true});
+    b.footerLine({chart + QStringLiteral("  ") + name, {}, QStringLiteral("Page {page} of {pages}"), FontRole::Small});
+
+    b.heading(QStringLiteral("Chart %1   %2").arg(chart, name));
+    const Currency total = Balances::accountTotal(c, chart);
+    QString totals = QStringLiteral("Account Total: ") + Balances::accountTotalText(total);
+    if (isGuarantor(c, chart))
+        totals += QStringLiteral("     ") + Balances::familyTotalText(Balances::familyTotal(c, chart));
+    b.text(totals);
+    b.spacer(2);
+
+    Connection* connection = &c;
+    const QString key = m_chart;
+    b.table()
+        .column(QStringLiteral("Date"), ColumnType::Date, 1.15)
+        .column(QStringLiteral("Case"), ColumnType::Number, 0.65)
+        .column(QStringLiteral("Type"), ColumnType::Text, 1.7)
+        .column(QStringLiteral("Code"), ColumnType::Text, 1.05)
+        .column(QStringLiteral("Description"), ColumnType::Text, 3.0)
+        .column(QStringLiteral("Provider"), ColumnType::Text, 0.9)
+        .column(QStringLiteral("Amount"), ColumnType::Money, 1.2, true)
+        .column(QStringLiteral("Balance"), ColumnType::Money, 1.3)
+        .rows([connection, key, sliceRows] {
+            return std::unique_ptr<RowCursor>(new LedgerRows(std::make_unique<Cursor>(*connection, key, sliceRows)));
+        })
+        .totals(QStringLiteral("Account Total"))
+        .emptyText(QStringLiteral("No transactions have been posted to this chart."));
+    return b.build();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Currency.h"
+#include "ReportDocument.h"
+
+#include <QDate>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class Connection;
+class Session;
+
+// The Patient Ledger of a chart: every transaction of the chart's cases in date order (entry order
+// within a day), each with the running balance, and the account total at the end.
+class PatientLedgerReport
+{
+public:
+    struct Line {
+        std::int64_t entry = 0;
+        QDate date;
+        std::int64_t caseNumber = 0;
+        QString type;         // the Transaction Type letter
+        QString code;
+        QString description;
+        QString provider;
+        Currency amount;
+        Currency balance;     // the running balance after this line
+    };
+
+    // Reads the lines in slices of `sliceRows`, each slice its own query continuing after the last
+    // line read, so a chart of any length is never held in memory whole (on either engine).
+    class Cursor
+    {
+    public:
+        Cursor(Connection& connection, const QString& chart, int sliceRows);
+        bool next(Line& line);
+
+    private:
+        bool readSlice();
+
+        Connection& m_c;
+        QString m_chart;
+        int m_sliceRows;
+        QList<Line> m_slice;
+        qsizetype m_at = 0;
+        bool m_undatedDone = false;  // lines without a date come first, read apart
+        bool m_started = false;
+        bool m_end = false;
+        QDate m_lastDate;
+        std::int64_t m_lastEntry = 0;
+        Currency m_balance;
+    };
+
+    static constexpr int DefaultSliceRows = 1000;
+
+    PatientLedgerReport(Session& session, const QString& chart);
+
+    // The patient's chart as stored and name; nullopt for a chart that does not exist.
+    struct Patient {
+        QString chart;
+        QString name;   // "Last, First M"
+    };
+    static std::optional<Patient> findPatient(Connection& connection, const QString& chart);
+    static QString notFoundMessage(const QString& chart)
+    {
+        return QStringLiteral("There is no patient with chart number %1.").arg(chart.trimmed());
+    }
+
+    std::unique_ptr<Cursor> lines(int sliceRows = DefaultSliceRows) const;
+    // The document: header with the practice and the print date, the patient, the table of lines
+    // with its "Account Total", and the family total when the chart is a guarantor. Its rows are
+    // read anew by each output.
+    Report::Document document(int sliceRows = DefaultSliceRows) const;
+
+    static QString title() { return QStringLiteral("Patient Ledger"); }
+
+private:
+    Session& m_session;
+    QString m_chart;
+};
