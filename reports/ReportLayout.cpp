@@ -5,6 +5,21 @@
 
 namespace Report {
 
+namespace {
+
+// A line from `from` to `to`.
+PageItem lineItem(PageItem::Part part, QPointF from, QPointF to, double pen = 0.25)
+{
+    PageItem item;
+    item.kind = PageItem::Kind::Line;
+    item.part = part;
+    item.rect = QRectF(from, to);
+    item.pen = pen;
+    return item;
+}
+
+} // namespace
+
 double ApproximateMeasure::width(const QString& text, const TextStyle& style) const
 {
     const double perEm = style.role == FontRole::Mono ? 0.60 : (style.bold ? 0.58 : 0.53);
@@ -67,8 +82,7 @@ void ReportLayout::openPage(bool bands)
         placeBand(m_doc.header, content.top());
         m_y += m_doc.header.height();
         if (m_doc.header.rule) {
-            place(PageItem{PageItem::Kind::Line, PageItem::Part::Band,
-                           QRectF(QPointF(content.left(), m_y + 0.5), QPointF(content.right(), m_y + 0.5))});
+            place(lineItem(PageItem::Part::Band, QPointF(content.left(), m_y + 0.5), QPointF(content.right(), m_y + 0.5)));
         }
         m_y += BandGap;
     }
@@ -76,8 +90,7 @@ void ReportLayout::openPage(bool bands)
         const double top = content.bottom() - m_doc.footer.height();
         placeBand(m_doc.footer, top);
         if (m_doc.footer.rule) {
-            place(PageItem{PageItem::Kind::Line, PageItem::Part::Band,
-                           QRectF(QPointF(content.left(), top - 0.5), QPointF(content.right(), top - 0.5))});
+            place(lineItem(PageItem::Part::Band, QPointF(content.left(), top - 0.5), QPointF(content.right(), top - 0.5)));
         }
         m_bottom = top - BandGap;
     }
@@ -239,8 +252,7 @@ void ReportLayout::layTable(const Table& table)
                            TextStyle{table.role, true, c.alignment()}});
         }
         const double lineY = m_y + t.rowH + 0.3;
-        place(PageItem{PageItem::Kind::Line, PageItem::Part::TableHeader,
-                       QRectF(QPointF(t.left(), lineY), QPointF(t.right(), lineY)), {}, {}, 0.3});
+        place(lineItem(PageItem::Part::TableHeader, QPointF(t.left(), lineY), QPointF(t.right(), lineY), 0.3));
         m_y += headerH;
         headerShown = true;
     };
@@ -272,7 +284,7 @@ void ReportLayout::layTable(const Table& table)
             const Column& c = table.columns[i];
             const QRectF rect = t.cellRect(i, m_y + 0.8);
             if (c.total) {
-                place(PageItem{PageItem::Kind::Line, part, QRectF(QPointF(t.x[i], lineY), QPointF(t.x[i] + t.w[i], lineY))});
+                place(lineItem(part, QPointF(t.x[i], lineY), QPointF(t.x[i] + t.w[i], lineY)));
                 place(PageItem{PageItem::Kind::Text, part, rect, displayText(sums.cell(c, i), c),
                                TextStyle{table.role, true, c.alignment()}});
             } else if (!labelPlaced) {

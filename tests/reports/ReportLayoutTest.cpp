@@ -90,8 +90,9 @@ TEST(ReportLayoutTest, LongTableBreaksIntoPagesRepeatingItsHeadersAndKeepsEveryR
             }
         }
         // A page is cut only when the next row would not fit.
-        if (page.number < pages.size() - 1)
+        if (page.number < pages.size() - 1) {
             EXPECT_GT(lastBottom + rowH, bodyBottom(d));
+        }
         // The footer's text waits for the page count.
         EXPECT_EQ(pageText(itemsOf(page, Part::Band).last()->text, page.number, int(pages.size())),
                   QStringLiteral("Page %1 of %2").arg(page.number).arg(pages.size()));
