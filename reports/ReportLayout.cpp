@@ -152,6 +152,11 @@ QStringList ReportLayout::wrap(const QString& text, const TextStyle& style, doub
 {
     QStringList lines;
     for (const QString& paragraph : text.split(u'\n')) {
+        // A line that fits keeps its spacing as written.
+        if (m_measure.width(paragraph, style) <= width) {
+            lines.append(paragraph);
+            continue;
+        }
         QString line;
         for (const QString& word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
             const QString tried = line.isEmpty() ? word : line + u' ' + word;
