@@ -189,14 +189,16 @@ Document PatientLedgerReport::document(int sliceRows) const
     Connection* connection = &c;
     const QString key = m_chart;
     b.table()
-        .column(QStringLiteral("Date"), ColumnType::Date, 1.15)
+        // Weights that fit a full date, the longest type text and an amount in the hundred
+        // thousands on a portrait page; descriptions take what is left.
+        .column(QStringLiteral("Date"), ColumnType::Date, 1.3)
         .column(QStringLiteral("Case"), ColumnType::Number, 0.65)
-        .column(QStringLiteral("Type"), ColumnType::Text, 1.7)
-        .column(QStringLiteral("Code"), ColumnType::Text, 1.05)
-        .column(QStringLiteral("Description"), ColumnType::Text, 3.0)
-        .column(QStringLiteral("Provider"), ColumnType::Text, 0.9)
-        .column(QStringLiteral("Amount"), ColumnType::Money, 1.2, true)
-        .column(QStringLiteral("Balance"), ColumnType::Money, 1.3)
+        .column(QStringLiteral("Type"), ColumnType::Text, 2.0)
+        .column(QStringLiteral("Code"), ColumnType::Text, 1.0)
+        .column(QStringLiteral("Description"), ColumnType::Text, 2.6)
+        .column(QStringLiteral("Provider"), ColumnType::Text, 1.0)
+        .column(QStringLiteral("Amount"), ColumnType::Money, 1.15, true)
+        .column(QStringLiteral("Balance"), ColumnType::Money, 1.25)
         .rows([connection, key, sliceRows] {
             return std::unique_ptr<RowCursor>(new LedgerRows(std::make_unique<Cursor>(*connection, key, sliceRows)));
         })

@@ -10,9 +10,9 @@ double pointSize(FontRole role)
     switch (role) {
     case FontRole::Title: return 14;
     case FontRole::Heading: return 11;
-    case FontRole::Body: return 9;
+    case FontRole::Body: return 8.5;
     case FontRole::Small: return 7;
-    case FontRole::Mono: return 9;
+    case FontRole::Mono: return 8.5;
     }
     return 9;
 }

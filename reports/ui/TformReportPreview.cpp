@@ -100,7 +100,8 @@ TformReportPreview::TformReportPreview(Report::Document document, MessageBoxes& 
     m_view->setAlignment(Qt::AlignCenter);
     m_scroll = new QScrollArea(this);
     m_scroll->setWidget(m_view);
-    m_scroll->setWidgetResizable(true);
+    // The label takes the page image's size; the scroll area centres it and scrolls over it.
+    m_scroll->setWidgetResizable(false);
     m_scroll->setAlignment(Qt::AlignCenter);
     m_scroll->setBackgroundRole(QPalette::Dark);
 
@@ -146,6 +147,7 @@ void TformReportPreview::showPage(int page)
     m_next->setEnabled(m_current < pageCount());
     m_last->setEnabled(m_current < pageCount());
     render();
+    m_scroll->verticalScrollBar()->setValue(0);
 }
 
 void TformReportPreview::setZoom(int percent)
@@ -185,6 +187,7 @@ void TformReportPreview::render()
     Report::paintPage(painter, m_pages[m_current - 1], pageCount());
     painter.end();
     m_view->setPixmap(QPixmap::fromImage(image));
+    m_view->resize(image.size());
 }
 
 QString TformReportPreview::suggestedPath(const QString& suffix) const

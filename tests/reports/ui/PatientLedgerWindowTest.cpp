@@ -11,6 +11,7 @@
 #include "TcpQuery.h"
 #include "TformLedgerChart.h"
 #include "TformReportPreview.h"
+#include "TutorialData.h"
 #include "TutorialPractice.h"
 
 #include <QAction>
@@ -32,6 +33,7 @@ protected:
 TEST_P(PatientLedgerWindowTest, F7AsksForTheChartAndShowsItsLedger)
 {
     registerReportWindows();
+    TutorialPractice::setGenerator(&installTutorialData);
     settings().writeString(ShellSession::DataKey, ShellSession::RootPathValue, rootPath());
     auto session = makeSession(true);
     ASSERT_TRUE(session->connectRoot(ui, serverType()));
