@@ -36,8 +36,11 @@ bool PatientLedgerReport::Cursor::readSlice()
 {
     m_slice.clear();
     m_at = 0;
-    // The chart's rows in Date From order come from the index on UPPER(Chart Number), Date From.
+    // The chart's lines in date order come from the index on UPPER(Chart Number), Date From; the
+    // conditions and the order use the index's own expressions so that each slice seeks to where
+    // the last one ended instead of reading the chart's earlier lines again.
     const QString chartKey = TransactionLookup::keyColumn(m_c, QStringLiteral("KVTRN"), QStringLiteral("Chart Number"), true);
+    const QString dateKey = TransactionLookup::keyColumn(m_c, QStringLiteral("KVTRN"), QStringLiteral("Date From"));
     QString sql = Columns.arg(chartKey);
     QList<Value> params{m_chart};
     if (!m_undatedDone) {
@@ -46,10 +49,10 @@ bool PatientLedgerReport::Cursor::readSlice()
     } else {
         sql += QStringLiteral("AND [Date From] IS NOT NULL ");
         if (m_started) {
-            sql += QStringLiteral("AND ([Date From] > ? OR ([Date From] = ? AND [Entry Number] > ?)) ");
+            sql += QStringLiteral("AND %1 >= ? AND NOT (%1 = ? AND [Entry Number] <= ?) ").arg(dateKey);
             params << Value(m_lastDate) << Value(m_lastDate) << Value(m_lastEntry);
         }
-        sql += QStringLiteral("ORDER BY [Date From], [Entry Number] LIMIT %1").arg(m_sliceRows);
+        sql += QStringLiteral("ORDER BY %1, [Entry Number] LIMIT %2").arg(dateKey).arg(m_sliceRows);
         m_started = true;
     }
     TcpQuery q(m_c);

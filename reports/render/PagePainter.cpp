@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPen>
 
+#include <map>
+
 namespace Report {
 
 QFont fontFor(const TextStyle& style)
@@ -56,16 +58,32 @@ void paintPage(QPainter& painter, const LaidOutPage& page, int pageCount)
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setBrush(Qt::NoBrush);
+    // Fonts and their metrics on this device, made once per style rather than per text.
+    struct Styled {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    std::map<std::pair<int, bool>, Styled> styled;
+    auto styleOf = [&](const TextStyle& style) -> const Styled& {
+        const std::pair<int, bool> key{int(style.role), style.bold};
+        auto it = styled.find(key);
+        if (it == styled.end()) {
+            QFont font = fontFor(style);
+            it = styled.emplace(key, Styled{font, QFontMetricsF(font, device)}).first;
+        }
+        return it->second;
+    };
     for (const PageItem& item : page.items) {
         switch (item.kind) {
         case PageItem::Kind::Text: {
             const QString text = item.part == PageItem::Part::Band ? pageText(item.text, page.number, pageCount) : item.text;
             if (text.isEmpty())
                 break;
-            painter.setFont(fontFor(item.style));
+            const Styled& st = styleOf(item.style);
+            painter.setFont(st.font);
             painter.setPen(Qt::black);
             const QRectF rect = toDevice(item.rect);
-            const QFontMetricsF metrics(painter.font(), device);
+            const QFontMetricsF& metrics = st.metrics;
             const QString shown = metrics.horizontalAdvance(text) > rect.width() + 0.5
                                       ? metrics.elidedText(text, Qt::ElideRight, rect.width())
                                       : text;
