@@ -8,10 +8,15 @@
 #include "Session.h"
 #include "Settings.h"
 #include "ShellSession.h"
+#include "TFormTransactionEntry.h"
 #include "TformLedgerChart.h"
 #include "TformReportPreview.h"
 #include "TMainForm.h"
 #include "WorkspaceWindows.h"
+
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace {
 
@@ -46,6 +51,16 @@ private:
 
 const QString LedgerKey = QStringLiteral("Patient Ledger");
 
+// The chart offered: the one open in the active transaction entry window, else the last one asked.
+QString offeredChart(WorkspaceContext& context, Settings& settings)
+{
+    if (QMdiSubWindow* active = context.main.workspace()->activeSubWindow())
+        if (auto* entry = qobject_cast<TFormTransactionEntry*>(active->widget()))
+            if (const QString chart = entry->chartEdit()->text().trimmed(); !chart.isEmpty())
+                return chart;
+    return settings.readString(Settings::dialogKey(LedgerKey), QStringLiteral("Chart Number"));
+}
+
 QWidget* openPatientLedger(WorkspaceContext& context)
 {
     if (!context.session.hasPractice())
@@ -53,7 +68,7 @@ QWidget* openPatientLedger(WorkspaceContext& context)
     WorkspaceSession session(context.session);
     Settings& settings = session.settings();
     const QString key = Settings::dialogKey(LedgerKey);
-    TformLedgerChart dialog(session.connection(), settings.readString(key, QStringLiteral("Chart Number")), &context.main);
+    TformLedgerChart dialog(session.connection(), offeredChart(context, settings), &context.main);
     try {
         for (;;) {
             if (dialog.exec() != QDialog::Accepted || dialog.chart().isEmpty())

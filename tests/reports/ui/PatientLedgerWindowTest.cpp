@@ -7,10 +7,12 @@
 #include "PdfRenderer.h"
 #include "QtShellUi.h"
 #include "ReportWindows.h"
+#include "TFormTransactionEntry.h"
 #include "TMainForm.h"
 #include "TcpQuery.h"
 #include "TformLedgerChart.h"
 #include "TformReportPreview.h"
+#include "TransactionWindows.h"
 #include "TutorialData.h"
 #include "TutorialPractice.h"
 
@@ -90,6 +92,29 @@ TEST_P(PatientLedgerWindowTest, F7AsksForTheChartAndShowsItsLedger)
         main.grab().save(QDir(shots).filePath(QStringLiteral("TformPatientLedger_workspace.png")));
         EXPECT_TRUE(preview->saveAsPdf(QDir(shots).filePath(QStringLiteral("PatientLedger_%1.pdf").arg(isPostgres() ? "pg" : "sqlite"))));
     }
+    EXPECT_TRUE(main.closeAll());
+    QApplication::processEvents();
+
+    // From transaction entry, F7 offers the chart open there.
+    registerTransactionWindows();
+    settings().writeString(Settings::dialogKey(QStringLiteral("Patient Ledger")), QStringLiteral("Chart Number"), QStringLiteral("OTHER000"));
+    QMdiSubWindow* entrySub = main.openWindow(QStringLiteral("EnterTransactions"));
+    ASSERT_NE(entrySub, nullptr);
+    auto* entry = qobject_cast<TFormTransactionEntry*>(entrySub->widget());
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->openChart(chart));
+    main.workspace()->setActiveSubWindow(entrySub);
+    QString offered;
+    QObject::connect(&feeder, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<TformLedgerChart*>(QApplication::activeModalWidget())) {
+            offered = dialog->chartEdit()->text();
+            dialog->reject();
+        }
+    });
+    feeder.start();
+    ledger->trigger();
+    feeder.stop();
+    EXPECT_EQ(offered, chart);
     EXPECT_TRUE(main.closeAll());
     QApplication::processEvents();
     main.close();
