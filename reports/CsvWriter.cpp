@@ -48,10 +48,9 @@ bool write(const Report::Document& document, QIODevice& device)
             return false;
         first = false;
         std::unique_ptr<RowCursor> cursor = table->rows();
-        // Whether the table has groups shows only in its rows: look at the first item.
         TableItem item;
         bool have = cursor && cursor->next(item);
-        const bool grouped = have && item.kind == TableItem::Kind::Group;
+        const bool grouped = table->grouped || (have && item.kind == TableItem::Kind::Group);
         QStringList header;
         if (grouped)
             header.append(field(table->groupCaption));

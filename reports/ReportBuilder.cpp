@@ -54,6 +54,7 @@ TableBuilder& TableBuilder::row(QList<Cell> cells)
 
 TableBuilder& TableBuilder::groups(const QString& csvCaption, bool subtotals, const QString& subtotalLabel)
 {
+    m_table.grouped = true;
     m_table.groupCaption = csvCaption;
     m_table.subtotals = subtotals;
     m_table.subtotalLabel = subtotalLabel;

@@ -28,6 +28,8 @@ public:
     TableBuilder& group(const QString& title);
     TableBuilder& row(QList<Cell> cells);
 
+    // The rows come in groups (group() before each): the CSV column of the group titles is named
+    // `csvCaption`; each group ends with its subtotal line unless `subtotals` is false.
     TableBuilder& groups(const QString& csvCaption, bool subtotals = true,
                          const QString& subtotalLabel = QStringLiteral("Subtotal"));
     TableBuilder& totals(const QString& label = QStringLiteral("Total"));

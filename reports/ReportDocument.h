@@ -101,6 +101,7 @@ struct Table {
     QList<Column> columns;
     RowSource rows;
     // Groups: a header line before each group's rows, and its subtotal line after them.
+    bool grouped = false;
     bool subtotals = false;
     QString groupCaption = QStringLiteral("Group");  // the CSV column that carries the group titles
     QString subtotalLabel = QStringLiteral("Subtotal");
