@@ -3,8 +3,11 @@
 #include "PagePainter.h"
 #include "PdfRenderer.h"
 #include "ReportBuilder.h"
+#include "ReportPrinter.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QPdfWriter>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -97,6 +100,52 @@ TEST_F(PdfRendererTest, AFileThatCannotBeWrittenLeavesNothingBehind)
     EXPECT_EQ(PdfRenderer::save(longTable(3), path, &error), -1);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A printer whose paper is a PDF in memory; or one the user declined to choose.
+class MemoryPrinter final : public ReportPrinter
+{
+public:
+    explicit MemoryPrinter(bool chosen) : m_chosen(chosen) {}
+    QPagedPaintDevice* begin(const Document& document) override
+    {
+        if (!m_chosen)
+            return nullptr;
+        m_buffer.open(QIODevice::WriteOnly);
+        m_writer = std::make_unique<QPdfWriter>(&m_buffer);
+        applyPageSetup(*m_writer, document.page);
+        return m_writer.get();
+    }
+    void end() override
+    {
+        m_writer.reset();
+        ended = true;
+    }
+    QByteArray bytes() const { return m_buffer.data(); }
+    bool ended = false;
+
+private:
+    bool m_chosen;
+    QBuffer m_buffer;
+    std::unique_ptr<QPdfWriter> m_writer;
+};
+
+TEST_F(PdfRendererTest, PrintingPaintsEveryPageOnTheChosenPrinterAndNothingWhenNoneIsChosen)
+{
+    Document d = longTable(120);
+    d.page.orientation = Orientation::Landscape;
+    const FontMeasure measure;
+    const int laidOut = ReportLayout(d, measure).run([](LaidOutPage&) {});
+    MemoryPrinter printer(true);
+    EXPECT_EQ(print(d, printer), laidOut);
+    EXPECT_TRUE(printer.ended);
+    EXPECT_TRUE(printer.bytes().startsWith("%PDF-"));
+    // Landscape letter: the media box is 792 by 612 points.
+    EXPECT_TRUE(printer.bytes().contains("/MediaBox [0 0 792.000000 612.000000]"));
+
+    MemoryPrinter declined(false);
+    EXPECT_EQ(print(d, declined), 0);
+    EXPECT_FALSE(declined.ended);
 }
 
 } // namespace
