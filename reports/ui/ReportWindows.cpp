@@ -3,8 +3,6 @@
 #include "DataError.h"
 #include "MessageBoxes.h"
 #include "PatientLedgerReport.h"
-#include "PracticeOptions.h"
-#include "SecuritySession.h"
 #include "Session.h"
 #include "Settings.h"
 #include "ShellSession.h"
@@ -19,35 +17,6 @@
 #include <QMdiSubWindow>
 
 namespace {
-
-// The shell's session as the Session that report logic takes.
-class WorkspaceSession final : public Session
-{
-public:
-    explicit WorkspaceSession(ShellSession& shell) : m_shell(shell) {}
-    Connection& connection() override { return m_shell.practice(); }
-    MessageBoxes& boxes() override { return m_shell.boxes(); }
-    const Clock& clock() const override { return m_shell.clock(); }
-    Settings& settings() override { return m_shell.settings(); }
-    QString userCode() const override
-    {
-        const SecuritySession* security = m_shell.security();
-        return security ? security->userCode() : QString();
-    }
-    QDate programDate() const override { return m_shell.programDate(); }
-    bool allowed(int item) override { return m_shell.checkPermission(item); }
-    const PracticeOptions& options() override
-    {
-        if (!m_options)
-            m_options = PracticeOptions::read(m_shell.practice());
-        return *m_options;
-    }
-    void reloadOptions() override { m_options.reset(); }
-
-private:
-    ShellSession& m_shell;
-    std::optional<PracticeOptions> m_options;
-};
 
 const QString LedgerKey = QStringLiteral("Patient Ledger");
 
@@ -65,7 +34,7 @@ QWidget* openPatientLedger(WorkspaceContext& context)
 {
     if (!context.session.hasPractice())
         return nullptr;
-    WorkspaceSession session(context.session);
+    Session& session = context.session;
     Settings& settings = session.settings();
     const QString key = Settings::dialogKey(LedgerKey);
     TformLedgerChart dialog(session.connection(), offeredChart(context, settings), &context.main);

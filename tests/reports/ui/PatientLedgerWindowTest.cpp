@@ -41,8 +41,8 @@ TEST_P(PatientLedgerWindowTest, F7AsksForTheChartAndShowsItsLedger)
     ASSERT_TRUE(session->connectRoot(ui, serverType()));
     ASSERT_TRUE(session->tutorial()->install());
     ASSERT_EQ(session->openPractice(TutorialPractice::folder(rootPath()), true, ui), ShellSession::OpenResult::Opened);
-    session->options().setValue(QStringLiteral("Remind to Backup on Close"), false);
-    ASSERT_TRUE(session->options().save(boxes, false));
+    session->programOptions().setValue(QStringLiteral("Remind to Backup on Close"), false);
+    ASSERT_TRUE(session->programOptions().save(boxes, false));
     // The tutorial chart with the most transactions.
     const QString chart = TcpQuery::scalar(session->practice(),
                                            QStringLiteral("SELECT [Chart Number] FROM KVTRN GROUP BY [Chart Number] "
