@@ -91,28 +91,28 @@ Table TableBuilder::build() const
 FormBuilder& FormBuilder::text(double x, double y, double width, const QString& text, TextStyle style)
 {
     m_form.elements.append(FormElement{FormElement::Kind::Text, QRectF(x, y, width, lineHeight(style.role)), text,
-                                       style, 0, false});
+                                       style, 0, false, false, false});
     return *this;
 }
 
 FormBuilder& FormBuilder::caption(double x, double y, double width, const QString& text, TextStyle style)
 {
     m_form.elements.append(FormElement{FormElement::Kind::Text, QRectF(x, y, width, lineHeight(style.role)), text,
-                                       style, 0, m_background});
+                                       style, 0, m_background, false, false});
     return *this;
 }
 
-FormBuilder& FormBuilder::line(double x1, double y1, double x2, double y2, double pen)
+FormBuilder& FormBuilder::line(double x1, double y1, double x2, double y2, double pen, bool dashed)
 {
-    m_form.elements.append(
-        FormElement{FormElement::Kind::Line, QRectF(QPointF(x1, y1), QPointF(x2, y2)), {}, {}, pen, m_background});
+    m_form.elements.append(FormElement{FormElement::Kind::Line, QRectF(QPointF(x1, y1), QPointF(x2, y2)), {}, {}, pen,
+                                       m_background, dashed, false});
     return *this;
 }
 
-FormBuilder& FormBuilder::box(double x, double y, double width, double height, double pen)
+FormBuilder& FormBuilder::box(double x, double y, double width, double height, double pen, bool shaded)
 {
-    m_form.elements.append(
-        FormElement{FormElement::Kind::Box, QRectF(x, y, width, height), {}, {}, pen, m_background});
+    m_form.elements.append(FormElement{FormElement::Kind::Box, QRectF(x, y, width, height), {}, {}, pen, m_background,
+                                       false, shaded});
     return *this;
 }
 

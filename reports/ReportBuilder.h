@@ -49,8 +49,8 @@ public:
     // Positions are millimetres from the paper's corner (own page) or from the flow (inline).
     FormBuilder& text(double x, double y, double width, const QString& text, TextStyle style = {});
     FormBuilder& caption(double x, double y, double width, const QString& text, TextStyle style = {FontRole::Small});
-    FormBuilder& line(double x1, double y1, double x2, double y2, double pen = 0.25);
-    FormBuilder& box(double x, double y, double width, double height, double pen = 0.25);
+    FormBuilder& line(double x1, double y1, double x2, double y2, double pen = 0.25, bool dashed = false);
+    FormBuilder& box(double x, double y, double width, double height, double pen = 0.25, bool shaded = false);
     // Lines, boxes and captions added after this belong to the blank form (left out on
     // pre-printed paper); texts are always data.
     FormBuilder& background(bool on = true);

@@ -135,6 +135,8 @@ struct FormElement {
     TextStyle style;
     double pen = 0.25;
     bool background = false;
+    bool dashed = false;   // a line to cut along (a tear-off slip)
+    bool shaded = false;   // a box filled light grey (captions of a printed form, a total's row)
 };
 
 // Fixed-position elements. A form of its own page places them from the paper's corner (plus the

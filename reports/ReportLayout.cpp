@@ -364,6 +364,8 @@ void ReportLayout::layForm(const FormBlock& form)
         item.text = e.text;
         item.style = e.style;
         item.pen = e.pen;
+        item.dashed = e.dashed;
+        item.shaded = e.shaded;
         return item;
     };
     if (!form.ownPage) {

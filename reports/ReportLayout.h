@@ -23,6 +23,8 @@ struct PageItem {
     QString text;         // band texts may hold "{pages}", replaced when painted
     TextStyle style;
     double pen = 0.25;
+    bool dashed = false;
+    bool shaded = false;
     int row = -1;         // Row: the row's place among the table's rows, from 0
 };
 

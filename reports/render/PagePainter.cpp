@@ -73,6 +73,10 @@ void paintPage(QPainter& painter, const LaidOutPage& page, int pageCount)
         }
         return it->second;
     };
+    // Shading first, so that it never covers a text or line inside it.
+    for (const PageItem& item : page.items)
+        if (item.kind == PageItem::Kind::Box && item.shaded)
+            painter.fillRect(toDevice(item.rect), QColor(225, 225, 225));
     for (const PageItem& item : page.items) {
         switch (item.kind) {
         case PageItem::Kind::Text: {
@@ -98,12 +102,15 @@ void paintPage(QPainter& painter, const LaidOutPage& page, int pageCount)
         case PageItem::Kind::Box: {
             QPen pen(Qt::black);
             pen.setWidthF(std::max(item.pen * sx, 0.5));
+            if (item.dashed)
+                pen.setStyle(Qt::DashLine);
             painter.setPen(pen);
             const QRectF rect = toDevice(item.rect);
-            if (item.kind == PageItem::Kind::Line)
+            if (item.kind == PageItem::Kind::Line) {
                 painter.drawLine(rect.topLeft(), rect.bottomRight());
-            else
+            } else {
                 painter.drawRect(rect);
+            }
             break;
         }
         }

@@ -170,7 +170,7 @@ TEST(ReportLayoutTest, FormsPlaceTheirElementsAtFixedPositions)
     FormBuilder& form = b.formPage();
     form.background().box(10, 20, 90, 30).caption(11, 21, 40, QStringLiteral("1. NAME")).background(false);
     form.text(12, 26, 80, QStringLiteral("DOE, JANE")).offset(QPointF(1.5, -2.0)).drawBackground(false);
-    b.formPage().box(0, 0, 50, 50).text(5, 5, 40, QStringLiteral("Slip")).continueAt(120);
+    b.formPage().box(0, 0, 50, 50, 0.25, true).text(5, 5, 40, QStringLiteral("Slip")).line(0, 60, 200, 60, 0.2, true).continueAt(120);
     b.text(QStringLiteral("Below the slip"));
     b.inlineForm(30).box(0, 0, 100, 30).text(2, 2, 90, QStringLiteral("Aging box"));
     const Document d = b.build();
@@ -196,6 +196,10 @@ TEST(ReportLayoutTest, FormsPlaceTheirElementsAtFixedPositions)
             aging = &item;
     }
     ASSERT_TRUE(below && aging);
+    // The slip's shaded box and its dashed cut line keep their looks.
+    ASSERT_GE(slip.items.size(), 3);
+    EXPECT_TRUE(slip.items[0].kind == PageItem::Kind::Box && slip.items[0].shaded && !slip.items[0].dashed);
+    EXPECT_TRUE(slip.items[2].kind == PageItem::Kind::Line && slip.items[2].dashed && !slip.items[2].shaded);
     EXPECT_DOUBLE_EQ(below->rect.y(), 120.0);
     EXPECT_DOUBLE_EQ(aging->rect.x(), d.page.margins.left() + 2);
     EXPECT_GT(aging->rect.y(), below->rect.bottom());
