@@ -27,8 +27,9 @@ const QString Columns = QStringLiteral(
 
 } // namespace
 
-PatientLedgerReport::Cursor::Cursor(Connection& connection, const QString& chart, int sliceRows)
-    : m_c(connection), m_chart(trimmedRight(chart).toUpper()), m_sliceRows(std::max(sliceRows, 1))
+PatientLedgerReport::Cursor::Cursor(Connection& connection, const QString& chart, int sliceRows, const QString& guarantor)
+    : m_c(connection), m_chart(trimmedRight(chart).toUpper()), m_guarantor(trimmedRight(guarantor).toUpper()),
+      m_sliceRows(std::max(sliceRows, 1))
 {
 }
 
@@ -43,6 +44,11 @@ bool PatientLedgerReport::Cursor::readSlice()
     const QString dateKey = TransactionLookup::keyColumn(m_c, QStringLiteral("KVTRN"), QStringLiteral("Date From"));
     QString sql = Columns.arg(chartKey);
     QList<Value> params{m_chart};
+    if (!m_guarantor.isEmpty()) {
+        sql += QStringLiteral("AND [Case Number] IN (SELECT [Case Number] FROM KVCAS WHERE %1 = ?) ")
+                   .arg(TransactionLookup::keyColumn(m_c, QStringLiteral("KVCAS"), QStringLiteral("Guarantor"), true));
+        params << m_guarantor;
+    }
     if (!m_undatedDone) {
         sql += QStringLiteral("AND [Date From] IS NULL ORDER BY [Entry Number]");
         m_undatedDone = true;
@@ -127,29 +133,54 @@ std::unique_ptr<PatientLedgerReport::Cursor> PatientLedgerReport::lines(int slic
 
 namespace {
 
+// The lines of one chart, or of several charts each under its group line.
 class LedgerRows final : public RowCursor
 {
 public:
-    explicit LedgerRows(std::unique_ptr<PatientLedgerReport::Cursor> lines) : m_lines(std::move(lines)) {}
+    LedgerRows(Connection& c, QList<PatientLedgerReport::LedgerPart> parts, int sliceRows, const QString& guarantor)
+        : m_c(c), m_parts(std::move(parts)), m_sliceRows(sliceRows), m_guarantor(guarantor)
+    {
+    }
+
     bool next(TableItem& item) override
     {
-        PatientLedgerReport::Line line;
-        if (!m_lines->next(line))
-            return false;
-        const QString typeText = TransactionTypes::text(line.type);
-        item.kind = TableItem::Kind::Row;
-        item.cells = {line.date,
-                      double(line.caseNumber),
-                      typeText.isEmpty() ? line.type : typeText,
-                      line.code,
-                      line.description,
-                      line.provider,
-                      line.amount,
-                      line.balance};
-        return true;
+        for (;;) {
+            if (!m_lines) {
+                if (m_at >= m_parts.size())
+                    return false;
+                const PatientLedgerReport::LedgerPart& part = m_parts[m_at++];
+                m_lines = std::make_unique<PatientLedgerReport::Cursor>(m_c, part.chart, m_sliceRows, m_guarantor);
+                if (!part.groupTitle.isEmpty()) {
+                    item.kind = TableItem::Kind::Group;
+                    item.groupTitle = part.groupTitle;
+                    item.cells.clear();
+                    return true;
+                }
+            }
+            PatientLedgerReport::Line line;
+            if (m_lines->next(line)) {
+                const QString typeText = TransactionTypes::text(line.type);
+                item.kind = TableItem::Kind::Row;
+                item.cells = {line.date,
+                              double(line.caseNumber),
+                              typeText.isEmpty() ? line.type : typeText,
+                              line.code,
+                              line.description,
+                              line.provider,
+                              line.amount,
+                              line.balance};
+                return true;
+            }
+            m_lines.reset();
+        }
     }
 
 private:
+    Connection& m_c;
+    QList<PatientLedgerReport::LedgerPart> m_parts;
+    int m_sliceRows;
+    QString m_guarantor;
+    qsizetype m_at = 0;
     std::unique_ptr<PatientLedgerReport::Cursor> m_lines;
 };
 
@@ -160,38 +191,28 @@ QString practiceName(Connection& c)
     return trimmedRight(TcpQuery::scalar(c, QStringLiteral("SELECT [Practice Name] FROM KVPRA ORDER BY [Practice Name]")).toString());
 }
 
-bool isGuarantor(Connection& c, const QString& chart)
-{
-    const QString key = TransactionLookup::keyColumn(c, QStringLiteral("KVCAS"), QStringLiteral("Guarantor"), true);
-    return TcpQuery::scalar(c, QStringLiteral("SELECT COUNT(*) FROM KVCAS WHERE %1 = ?").arg(key), {chart}).toInt() > 0;
-}
-
 } // namespace
 
-Document PatientLedgerReport::document(int sliceRows) const
+bool PatientLedgerReport::isGuarantor(Connection& c, const QString& chart)
 {
-    Connection& c = m_session.connection();
-    const auto patient = findPatient(c, m_chart);
-    const QString chart = patient ? patient->chart : m_chart;
-    const QString name = patient ? patient->name : QString();
-    const QDateTime now = m_session.clock().now();
+    const QString key = TransactionLookup::keyColumn(c, QStringLiteral("KVCAS"), QStringLiteral("Guarantor"), true);
+    return TcpQuery::scalar(c, QStringLiteral("SELECT COUNT(*) FROM KVCAS WHERE %1 = ?").arg(key),
+                            {trimmedRight(chart).toUpper()}).toInt() > 0;
+}
 
-    ReportBuilder b(title() + QStringLiteral(" - ") + chart);
-    b.headerLine({practiceName(c), {}, QStringLiteral("Printed ") + formatMmDdYyyy(now.date()), FontRole::Small});
-    b.headerLine({{}, title(), {}, FontRole::Title, true});
-    b.footerLine({chart + QStringLiteral("  ") + name, {}, QStringLiteral("Page {page} of {pages}"), FontRole::Small});
+void PatientLedgerReport::beginDocument(ReportBuilder& b, Session& session, const QString& title, const QString& footer)
+{
+    b.headerLine({practiceName(session.connection()), {},
+                  QStringLiteral("Printed ") + formatMmDdYyyy(session.clock().now().date()), FontRole::Small});
+    b.headerLine({{}, title, {}, FontRole::Title, true});
+    b.footerLine({footer, {}, QStringLiteral("Page {page} of {pages}"), FontRole::Small});
+}
 
-    b.heading(QStringLiteral("Chart %1   %2").arg(chart, name));
-    const Currency total = Balances::accountTotal(c, chart);
-    QString totals = QStringLiteral("Account Total: ") + Balances::accountTotalText(total);
-    if (isGuarantor(c, chart))
-        totals += QStringLiteral("     ") + Balances::familyTotalText(Balances::familyTotal(c, chart));
-    b.text(totals);
-    b.spacer(2);
-
+TableBuilder& PatientLedgerReport::lineTable(ReportBuilder& b, Connection& c, QList<LedgerPart> parts, int sliceRows,
+                                             const QString& guarantor)
+{
     Connection* connection = &c;
-    const QString key = m_chart;
-    b.table()
+    return b.table()
         // Weights that fit a full date, the longest type text and an amount in the hundred
         // thousands on a portrait page; descriptions take what is left.
         .column(QStringLiteral("Date"), ColumnType::Date, 1.3)
@@ -202,9 +223,28 @@ Document PatientLedgerReport::document(int sliceRows) const
         .column(QStringLiteral("Provider"), ColumnType::Text, 1.0)
         .column(QStringLiteral("Amount"), ColumnType::Money, 1.15, true)
         .column(QStringLiteral("Balance"), ColumnType::Money, 1.25)
-        .rows([connection, key, sliceRows] {
-            return std::unique_ptr<RowCursor>(new LedgerRows(std::make_unique<Cursor>(*connection, key, sliceRows)));
-        })
+        .rows([connection, parts, sliceRows, guarantor] {
+            return std::unique_ptr<RowCursor>(new LedgerRows(*connection, parts, sliceRows, guarantor));
+        });
+}
+
+Document PatientLedgerReport::document(int sliceRows) const
+{
+    Connection& c = m_session.connection();
+    const auto patient = findPatient(c, m_chart);
+    const QString chart = patient ? patient->chart : m_chart;
+    const QString name = patient ? patient->name : QString();
+
+    ReportBuilder b(title() + QStringLiteral(" - ") + chart);
+    beginDocument(b, m_session, title(), chart + QStringLiteral("  ") + name);
+    b.heading(QStringLiteral("Chart %1   %2").arg(chart, name));
+    const Currency total = Balances::accountTotal(c, chart);
+    QString totals = QStringLiteral("Account Total: ") + Balances::accountTotalText(total);
+    if (isGuarantor(c, chart))
+        totals += QStringLiteral("     ") + Balances::familyTotalText(Balances::familyTotal(c, chart));
+    b.text(totals);
+    b.spacer(2);
+    lineTable(b, c, {LedgerPart{m_chart, {}}}, sliceRows, {})
         .totals(QStringLiteral("Account Total"))
         .emptyText(QStringLiteral("No transactions have been posted to this chart."));
     return b.build();

@@ -11,6 +11,10 @@
 
 class Connection;
 class Session;
+namespace Report {
+class ReportBuilder;
+class TableBuilder;
+}
 
 // The Patient Ledger of a chart: every transaction of the chart's cases in date order (entry order
 // within a day), each with the running balance, and the account total at the end.
@@ -30,11 +34,12 @@ public:
     };
 
     // Reads the lines in slices of `sliceRows`, each slice its own query continuing after the last
-    // line read, so a chart of any length is never held in memory whole (on either engine).
+    // line read, so a chart of any length is never held in memory whole (on either engine). With a
+    // guarantor, only the lines of the chart's cases that name that guarantor.
     class Cursor
     {
     public:
-        Cursor(Connection& connection, const QString& chart, int sliceRows);
+        Cursor(Connection& connection, const QString& chart, int sliceRows, const QString& guarantor = {});
         bool next(Line& line);
 
     private:
@@ -42,6 +47,7 @@ public:
 
         Connection& m_c;
         QString m_chart;
+        QString m_guarantor;
         int m_sliceRows;
         QList<Line> m_slice;
         qsizetype m_at = 0;
@@ -75,6 +81,19 @@ public:
     Report::Document document(int sliceRows = DefaultSliceRows) const;
 
     static QString title() { return QStringLiteral("Patient Ledger"); }
+
+    // Whether any case names the chart as its guarantor.
+    static bool isGuarantor(Connection& connection, const QString& chart);
+
+    // What the ledgers share: the page header (practice, print date, title) and footer, and the
+    // table of lines, of one chart or of several each under its group line.
+    struct LedgerPart {
+        QString chart;
+        QString groupTitle;  // empty: no group line
+    };
+    static void beginDocument(Report::ReportBuilder& b, Session& session, const QString& title, const QString& footer);
+    static Report::TableBuilder& lineTable(Report::ReportBuilder& b, Connection& connection, QList<LedgerPart> parts,
+                                           int sliceRows, const QString& guarantor);
 
 private:
     Session& m_session;

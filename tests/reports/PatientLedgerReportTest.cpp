@@ -4,6 +4,8 @@
 
 #include "CsvWriter.h"
 #include "FixedSession.h"
+#include "GuarantorLedgerReport.h"
+#include "Balances.h"
 #include "PatientLedgerReport.h"
 #include "ReportLayout.h"
 #include "ScriptedMessageBoxes.h"
@@ -158,6 +160,56 @@ TEST_P(PatientLedgerReportTest, SlicesContinueExactlyWhereTheLastOneEnded)
     EXPECT_TRUE(read(QStringLiteral("EMPTY000"), 2).isEmpty());
     EXPECT_TRUE(PatientLedgerReport::findPatient(db(), QStringLiteral("empty000")).has_value());
     EXPECT_FALSE(PatientLedgerReport::findPatient(db(), QStringLiteral("NOBODY00")).has_value());
+}
+
+TEST_P(PatientLedgerReportTest, TheGuarantorLedgerGroupsThePatientsOfTheGuarantorsCases)
+{
+    addPatient(QStringLiteral("GUARD000"), QStringLiteral("Guard"), QStringLiteral("John"));
+    addPatient(QStringLiteral("KIDDO000"), QStringLiteral("Kiddo"), QStringLiteral("Ann"));
+    addPatient(QStringLiteral("OTHER000"), QStringLiteral("Other"), QStringLiteral("Guy"));
+    const std::int64_t own = addCase(QStringLiteral("GUARD000"));
+    const std::int64_t kid = addCase(QStringLiteral("KIDDO000"), {{"Guarantor", "GUARD000"}});
+    const std::int64_t elsewhere = addCase(QStringLiteral("KIDDO000"), {{"Guarantor", "OTHER000"}});
+    post(QStringLiteral("GUARD000"), own, QStringLiteral("A"), QDate(2026, 1, 5), 100.00);
+    post(QStringLiteral("KIDDO000"), kid, QStringLiteral("A"), QDate(2026, 1, 3), 40.00);
+    post(QStringLiteral("KIDDO000"), elsewhere, QStringLiteral("A"), QDate(2026, 1, 4), 999.00);
+    post(QStringLiteral("KIDDO000"), kid, QStringLiteral("J"), QDate(2026, 2, 1), -10.00);
+
+    EXPECT_TRUE(PatientLedgerReport::isGuarantor(db(), QStringLiteral("guard000")));
+    EXPECT_FALSE(PatientLedgerReport::isGuarantor(db(), QStringLiteral("KIDDO000")));
+    const GuarantorLedgerReport report(*session, QStringLiteral("GUARD000"));
+    const auto patients = report.patients();
+    ASSERT_EQ(patients.size(), 2);
+    EXPECT_EQ(patients[0].chart, QStringLiteral("GUARD000"));
+    EXPECT_EQ(patients[1].name, QStringLiteral("Kiddo, Ann"));
+
+    const Report::Document d = report.document(1);
+    const Report::ApproximateMeasure measure;
+    QStringList groups, sums;
+    for (const Report::LaidOutPage& page : Report::ReportLayout(d, measure).pages())
+        for (const Report::PageItem& item : page.items) {
+            if (item.kind != Report::PageItem::Kind::Text)
+                continue;
+            if (item.part == Report::PageItem::Part::GroupHeader)
+                groups << item.text;
+            if (item.part == Report::PageItem::Part::Subtotal || item.part == Report::PageItem::Part::Total)
+                sums << item.text;
+        }
+    EXPECT_EQ(groups, QStringList({QStringLiteral("GUARD000  Guard, John"), QStringLiteral("KIDDO000  Kiddo, Ann")}));
+    EXPECT_EQ(sums, QStringList({QStringLiteral("Subtotal GUARD000  Guard, John"), QStringLiteral("100.00"),
+                                 QStringLiteral("Subtotal KIDDO000  Kiddo, Ann"), QStringLiteral("30.00"),
+                                 QStringLiteral("Family Total"), QStringLiteral("130.00")}));
+    EXPECT_EQ(Balances::familyTotal(db(), QStringLiteral("GUARD000")), Currency::fromCents(13000));
+
+    // The CSV names each line's patient; balances run per patient.
+    QBuffer csv;
+    csv.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(CsvWriter::write(d, csv));
+    const QList<QByteArray> lines = csv.data().mid(3).split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[0].startsWith("Patient,Date,Case,"));
+    EXPECT_TRUE(lines[2].startsWith("\"KIDDO000  Kiddo, Ann\",01/03/2026,")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(",-10.00,30.00\r")) << lines[3].toStdString();
 }
 
 TM_ENGINE_TEST_SUITE(PatientLedgerReportTest);

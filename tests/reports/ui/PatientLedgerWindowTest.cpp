@@ -95,6 +95,40 @@ TEST_P(PatientLedgerWindowTest, F7AsksForTheChartAndShowsItsLedger)
     EXPECT_TRUE(main.closeAll());
     QApplication::processEvents();
 
+    // The Guarantor Ledger refuses a chart that guarantees no case, then shows the family's lines.
+    const QString guarantor = TcpQuery::scalar(session->connection(),
+                                               QStringLiteral("SELECT [Guarantor] FROM KVCAS WHERE [Guarantor] IS NOT NULL "
+                                                              "GROUP BY [Guarantor] ORDER BY COUNT(*) DESC, [Guarantor] LIMIT 1"))
+                                  .toString().trimmed();
+    const QString dependent = TcpQuery::scalar(session->connection(),
+                                               QStringLiteral("SELECT [Chart Number] FROM KVPAT WHERE [Chart Number] NOT IN "
+                                                              "(SELECT [Guarantor] FROM KVCAS WHERE [Guarantor] IS NOT NULL) "
+                                                              "ORDER BY [Chart Number] LIMIT 1"))
+                                  .toString().trimmed();
+    ASSERT_FALSE(guarantor.isEmpty());
+    QAction* family = main.action(QStringLiteral("GuarantorLedger"));
+    ASSERT_NE(family, nullptr);
+    ASSERT_TRUE(family->isEnabled());
+    typed = {guarantor};
+    if (!dependent.isEmpty()) {
+        typed.prepend(dependent);
+        boxes.expectError(QStringLiteral("This is not a guarantor's account."));
+    }
+    feeder.start();
+    family->trigger();
+    feeder.stop();
+    boxes.verify();
+    sub = main.workspace()->activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    preview = qobject_cast<TformReportPreview*>(sub->widget());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("Guarantor Ledger - ") + guarantor);
+    if (const QString shots = qEnvironmentVariable("TOLLMARK_SHOTS"); !shots.isEmpty()) {
+        EXPECT_TRUE(preview->saveAsPdf(QDir(shots).filePath(QStringLiteral("GuarantorLedger_%1.pdf").arg(isPostgres() ? "pg" : "sqlite"))));
+    }
+    EXPECT_TRUE(main.closeAll());
+    QApplication::processEvents();
+
     // From transaction entry, F7 offers the chart open there.
     registerTransactionWindows();
     settings().writeString(Settings::dialogKey(QStringLiteral("Patient Ledger")), QStringLiteral("Chart Number"), QStringLiteral("OTHER000"));
