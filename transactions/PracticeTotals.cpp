@@ -98,7 +98,7 @@ struct Pass {
 };
 
 // An amount as the program holds it: ten-thousandths, nearest (as Currency::fromDouble).
-const QString Ticks = QStringLiteral("CAST(ROUND(COALESCE([Amount], 0) * 10000) AS BIGINT)");
+const QString Ticks = moneyTicksSql(QStringLiteral("COALESCE([Amount], 0)"));
 
 Currency amountOf(Statement& st, int column)
 {

@@ -141,6 +141,11 @@ private:
 
 } // namespace
 
+QString moneyTicksSql(const QString& column)
+{
+    return QStringLiteral("CAST(ROUND(%1 * 10000) AS BIGINT)").arg(column);
+}
+
 QString fieldTypeName(FieldType type)
 {
     for (const TypeName& t : typeNames)
