@@ -341,15 +341,19 @@ std::vector<TcpTable::Row> TcpTable::fetch(Dir dir, const QList<Value>* after, i
     });
     st->reset();
     bindAll(*st, q.params);
-    std::vector<Row> rows;
-    rows.reserve(std::min(limit, 64));
+    // The storage of an earlier page is reused: a scan then allocates no page arrays.
+    std::vector<Row> rows = std::move(m_spare);
+    rows.clear();
+    rows.reserve(std::size_t(limit));
+    // Only the row a full page ends on needs its key, to fetch the page after it; the key of
+    // any other row is read again when a move needs it.
     while (st->next())
-        rows.push_back(readRow(*st));
+        rows.push_back(readRow(*st, int(rows.size()) == limit - 1));
     st->reset();
     return rows;
 }
 
-TcpTable::Row TcpTable::readRow(Statement& st) const
+TcpTable::Row TcpTable::readRow(Statement& st, bool withKey) const
 {
     Row r;
     r.rowid = st.value(0, FieldType::Integer).toInt();
@@ -357,6 +361,8 @@ TcpTable::Row TcpTable::readRow(Statement& st) const
     r.values.reserve(nf);
     for (int i = 0; i < nf; ++i)
         r.values.append(st.value(1 + i, m_def->fields[i].type));
+    if (!withKey)
+        return r;
     const int nk = st.columnCount() - 1 - nf;
     r.key.reserve(nk);
     for (int k = 0; k < nk; ++k)
@@ -395,6 +401,7 @@ void TcpTable::ensureKey()
 
 void TcpTable::loadPage(Dir dir, std::vector<Row> rows, int limit)
 {
+    m_spare = std::move(m_page);
     m_page = std::move(rows);
     m_pageDir = dir;
     m_pagePos = 0;
