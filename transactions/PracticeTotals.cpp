@@ -30,16 +30,16 @@ enum class Kind { Other, Procedure, Charge, Payment, Adjustment };
 // The pass's classes of a type letter: "A" to "H" charges (each "A" a procedure charge); "I" to "R"
 // and the take-back "V" payments; "S", "T", "U", "W", "X" adjustments; anything else (comments,
 // "Y", blank) counts only in the total.
-Kind kindOf(const QString& type)
+Kind kindOf(QByteArrayView type)
 {
-    const char16_t c = type.isEmpty() ? u' ' : type.front().unicode();
-    if (c == u'A')
+    const char c = type.isEmpty() ? ' ' : type.front();
+    if (c == 'A')
         return Kind::Procedure;
-    if (c >= u'B' && c <= u'H')
+    if (c >= 'B' && c <= 'H')
         return Kind::Charge;
-    if ((c >= u'I' && c <= u'R') || c == u'V')
+    if ((c >= 'I' && c <= 'R') || c == 'V')
         return Kind::Payment;
-    if ((c >= u'S' && c <= u'U') || c == u'W' || c == u'X')
+    if ((c >= 'S' && c <= 'U') || c == 'W' || c == 'X')
         return Kind::Adjustment;
     return Kind::Other;
 }
@@ -62,14 +62,17 @@ struct Pass {
         return nullptr;
     }
 
-    // One row: its figure and the total, each rounded after the addition.
+    // One row: its figure and the total, each rounded after the addition. The figures are whole
+    // cents after every rounding, so a whole-cent amount (nearly every one) keeps them whole and
+    // its rounding is skipped.
     void addRow(Kind k, Currency amount)
     {
+        const bool wholeCents = amount.raw() % 100 == 0;
         if (Currency* f = figure(k))
-            *f = roundMoney(*f + amount);
+            *f = wholeCents ? *f + amount : roundMoney(*f + amount);
         if (k == Kind::Procedure)
             ++t.procedureCharges;
-        t.total = roundMoney(t.total + amount);
+        t.total = wholeCents ? t.total + amount : roundMoney(t.total + amount);
     }
 
     // Rows of whole cents, summed. The running figures are whole cents after every rounding, and a
@@ -102,7 +105,7 @@ const QString Ticks = moneyTicksSql(QStringLiteral("COALESCE([Amount], 0)"));
 
 Currency amountOf(Statement& st, int column)
 {
-    return Currency::fromDouble(st.value(column, FieldType::Double).toDouble());
+    return Currency::fromDouble(st.doubleView(column));
 }
 
 // false: skipped
@@ -110,7 +113,7 @@ bool readRows(Statement& st, Pass& pass)
 {
     bool more = true;
     while (more && st.next()) {
-        pass.addRow(kindOf(st.value(0, FieldType::Char).toString()), amountOf(st, 1));
+        pass.addRow(kindOf(st.textView(0)), amountOf(st, 1));
         more = pass.read(1);
     }
     st.reset();
@@ -137,7 +140,7 @@ QList<Group> sumByType(Statement& st, std::int64_t& count, bool* fractions = nul
     QList<Group> groups;
     count = 0;
     while (st.next()) {
-        groups.append(Group{kindOf(st.value(0, FieldType::Char).toString()), st.value(1, FieldType::Integer).toInt(),
+        groups.append(Group{kindOf(st.textView(0)), st.value(1, FieldType::Integer).toInt(),
                             Currency::fromRaw(st.value(2, FieldType::Integer).toInt())});
         count += groups.back().count;
         if (fractions)

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QSet>
+#include <cstring>
 #include <vector>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -180,6 +181,14 @@ public:
         }
         }
     }
+
+    QByteArrayView textView(int c) override
+    {
+        // Text from SQLite ends with a zero byte, so its length needs no second call.
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c));
+        return p ? QByteArrayView(p, qsizetype(std::strlen(p))) : QByteArrayView();
+    }
+    double doubleView(int c) override { return sqlite3_column_double(m_stmt, c); }
 
     void reset() override
     {
