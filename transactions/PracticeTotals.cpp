@@ -100,8 +100,9 @@ struct Pass {
     }
 };
 
-// An amount as the program holds it: ten-thousandths, nearest (as Currency::fromDouble).
-const QString Ticks = moneyTicksSql(QStringLiteral("COALESCE([Amount], 0)"));
+// An amount as the program holds it: ten-thousandths, nearest (as Currency::fromDouble). A null
+// amount adds nothing and has no fraction.
+QString ticks(Connection& c) { return moneyTicksSql(c.kind(), QStringLiteral("[Amount]")); }
 
 Currency amountOf(Statement& st, int column)
 {
@@ -157,7 +158,7 @@ bool readByServerSums(Connection& c, Pass& pass)
     Statement& all = c.cached(QStringLiteral("SELECT [Transaction Type], COUNT(*), SUM(%1), "
                                              "SUM(CASE WHEN %1 % 100 <> 0 THEN 1 ELSE 0 END) "
                                              "FROM KVTRN GROUP BY [Transaction Type]")
-                                  .arg(Ticks));
+                                  .arg(ticks(c)));
     all.reset();
     std::int64_t total = 0;
     bool fractions = false;
@@ -174,7 +175,7 @@ bool readByServerSums(Connection& c, Pass& pass)
     // counts, so such a slice is read row by row, between sums of the whole-cent stretches.
     QList<std::int64_t> fractionSlices;
     Statement& where = c.cached(QStringLiteral("SELECT DISTINCT %2 / %3 FROM KVTRN WHERE %1 % 100 <> 0 ORDER BY 1")
-                                    .arg(Ticks, key)
+                                    .arg(ticks(c), key)
                                     .arg(SliceKeys));
     where.reset();
     while (where.next())
@@ -183,7 +184,7 @@ bool readByServerSums(Connection& c, Pass& pass)
 
     Statement& stretch = c.cached(QStringLiteral("SELECT [Transaction Type], COUNT(*), SUM(%1) FROM KVTRN "
                                                  "WHERE %2 >= ? AND %2 <= ? GROUP BY [Transaction Type]")
-                                      .arg(Ticks, key));
+                                      .arg(ticks(c), key));
     Statement& rows = c.cached(QStringLiteral("SELECT [Transaction Type], [Amount] FROM KVTRN "
                                               "WHERE %1 >= ? AND %1 < ? ORDER BY %1")
                                    .arg(key));

@@ -15,6 +15,11 @@
 
 enum class EngineKind { Sqlite, Postgres };
 
+// SQL for a floating money column (bracketed name) as whole ten-thousandths, nearest with ties to
+// even, null staying null: the amount as the program holds it. Summed, it adds exactly, where a
+// sum of doubles drifts.
+QString moneyTicksSql(EngineKind kind, const QString& column);
+
 // One prepared statement. Parameters are 0-based; empty text binds as null.
 class Statement
 {

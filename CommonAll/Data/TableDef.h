@@ -28,9 +28,6 @@ QString fieldTypeName(FieldType type);
 std::optional<FieldType> fieldTypeFromName(const QString& name);
 bool isTextType(FieldType type);
 bool isNumberType(FieldType type);
-// SQL for a floating money column (bracketed name) as whole ten-thousandths, null staying null: the
-// amount as the program holds it. Summed, it adds exactly, where a sum of doubles drifts.
-QString moneyTicksSql(const QString& column);
 
 struct FieldDef {
     QString name;

@@ -101,7 +101,7 @@ QHash<std::int64_t, ClaimSums> claimSums(Connection& c, const std::vector<std::i
     if (claims.size() <= 64) {
         auto st = c.prepare(QStringLiteral("SELECT SUM(%2), MIN([Date From]) FROM KVTRN WHERE %1 = ?")
                                 .arg(keyExpression(c, QStringLiteral("KVTRN"), QStringLiteral("Claim Number")),
-                                     moneyTicksSql(QStringLiteral("[Amount]"))));
+                                     moneyTicksSql(c.kind(), QStringLiteral("[Amount]"))));
         for (const std::int64_t claim : claims) {
             if (sums.contains(claim))
                 continue;
@@ -113,7 +113,7 @@ QHash<std::int64_t, ClaimSums> claimSums(Connection& c, const std::vector<std::i
     }
     auto st = c.prepare(QStringLiteral(
         "SELECT [Claim Number], SUM(%1), MIN([Date From]) FROM KVTRN "
-        "WHERE [Claim Number] IS NOT NULL AND [Claim Number] <> 0 GROUP BY [Claim Number]").arg(moneyTicksSql(QStringLiteral("[Amount]"))));
+        "WHERE [Claim Number] IS NOT NULL AND [Claim Number] <> 0 GROUP BY [Claim Number]").arg(moneyTicksSql(c.kind(), QStringLiteral("[Amount]"))));
     while (st->next())
         sums.insert(st->value(0, FieldType::Integer).toInt(), sumsFrom(*st, 1, 2));
     return sums;
