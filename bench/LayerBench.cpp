@@ -379,10 +379,10 @@ int main(int argc, char** argv)
         reg("range_scan_100k/tcptable", layerScan);
         reg("range_scan_100k/raw", rawScan);
         for (const char* op : {"append_100k", "seek_100k", "range_scan_100k"})
-            reporter.addPair(n + "/" + op + "/tcptable", n + "/" + op + "/raw", 2.0);
+            reporter.addPair(n + "/" + op + "/tcptable", n + "/" + op + "/raw", 1.5);
     }
     benchmark::RunSpecifiedBenchmarks(&reporter);
     dropBenchEngines(g_engines);
     benchmark::Shutdown();
-    return 0;
+    return reporter.allWithinLimits() ? 0 : 1;
 }

@@ -341,8 +341,8 @@ int main(int argc, char** argv)
         reg("practice_totals_1m/raw_sum", rawTotals);
         reg("patient_remainder_2000_charts/ours", oursRemainder);
         reg("patient_remainder_2000_charts/raw", rawRemainder);
-        reporter.addPair(n + "/practice_totals_1m/ours", n + "/practice_totals_1m/raw_sum", 3.0);
-        reporter.addPair(n + "/patient_remainder_2000_charts/ours", n + "/patient_remainder_2000_charts/raw", 2.0);
+        reporter.addPair(n + "/practice_totals_1m/ours", n + "/practice_totals_1m/raw_sum", 1.5);
+        reporter.addPair(n + "/patient_remainder_2000_charts/ours", n + "/patient_remainder_2000_charts/raw", 1.5);
     }
     benchmark::RunSpecifiedBenchmarks(&reporter);
     dropBenchEngines(g_engines);

@@ -106,7 +106,7 @@ const QString& col(const char* name)
 }
 
 // Money of a share: amount × percent / 100, by the money rounding rule.
-Currency share(Currency amount, int percent) { return roundMoney(amount.toDouble() * percent / 100.0); }
+Currency share(Currency amount, int percent) { return amount.percent(Factor::fromInt(percent)); }
 
 QString mdy(const QDate& d) { return d.toString(QStringLiteral("M/d/yyyy")); }
 
@@ -1826,7 +1826,7 @@ void Household::billGuarantors()
                     const QString name = g.row.text(col("First Name")) + u' ' + g.row.text(col("Last Name"));
                     const int deposit = newDeposit(payDay, QStringLiteral("Patient"), method, g.chart, name, check, false);
                     const bool partial = habit == 2 && s.sent == 3 ? false : habit == 2;
-                    Currency budget = partial ? roundMoney(balance.toDouble() / 2) : balance;
+                    Currency budget = partial ? balance.dividedBy(Factor::fromInt(2)) : balance;
                     // Now and then a round sum that leaves a little on the deposit.
                     Currency received = budget;
                     if (!partial && m_r.percent(4))
@@ -1845,7 +1845,7 @@ void Household::billGuarantors()
                     }
                     DepositSim& d = m_deposits[deposit];
                     d.row.set(col("Payment Amount"), received);
-                    d.row.set(col("Unapplied Amount"), received - (partial ? roundMoney(balance.toDouble() / 2) : balance) + budget);
+                    d.row.set(col("Unapplied Amount"), received - (partial ? balance.dividedBy(Factor::fromInt(2)) : balance) + budget);
                     continue;
                 }
                 // Left unpaid: small balances are written off, larger ones draw a finance charge and

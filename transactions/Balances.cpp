@@ -181,8 +181,10 @@ CaseEstimate caseEstimate(Connection& c, const QString& chart, std::int64_t case
             if (t.flag(QStringLiteral("Insurance %1 Paid").arg(n))) {
                 left += paid;
             } else {
-                const double percent = caseRow.number(QStringLiteral("Percent Covered %1 #%2").arg(category).arg(n));
-                const Currency share = Currency::fromDouble(percent / 100.0 * left.toDouble());
+                // The estimate keeps four decimals between steps; only its shown figures go to cents.
+                const Factor percent =
+                    caseRow.value(QStringLiteral("Percent Covered %1 #%2").arg(category).arg(n)).toFactor();
+                const Currency share = left.percent(percent, Currency::Rounding::Ticks);
                 *estimates[n - 1] += share + paid;
                 left -= share;
             }

@@ -60,7 +60,7 @@ QList<CaseLine> findCases(Connection& c, const QString& chart, const CaseCriteri
     if (criteria.amount) {
         // Amounts are stored as doubles and payments carry their sign: compare magnitudes to the cent.
         where += QStringLiteral(" AND ABS(ABS([Amount]) - ?) < 0.005");
-        params << std::fabs(criteria.amount->toDouble());
+        params << (*criteria.amount < Currency() ? -*criteria.amount : *criteria.amount);
     }
 
     QHash<std::int64_t, QString> descriptions;

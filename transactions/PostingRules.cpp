@@ -88,13 +88,13 @@ Fee fee(const RowData& code, const QString& priceCode)
     return f;
 }
 
-Currency lineAmount(Currency unitFee, double units, QStringView type, bool adjustmentNegative, Grid grid,
+Currency lineAmount(Currency unitFee, Factor units, QStringView type, bool adjustmentNegative, Grid grid,
                     const PostingOptions& options)
 {
     if (grid == Grid::Payment && isDeductible(type))
         return {};
     if (options.multiplyUnitsTimesAmount && isCharge(type))
-        return roundMoney(unitFee.toDouble() * units);
+        return unitFee.times(units);
     if (grid == Grid::Payment)
         return typedPaymentAmount(unitFee, type, adjustmentNegative);
     return roundMoney(unitFee);
@@ -114,10 +114,10 @@ Currency typedPaymentAmount(Currency typed, QStringView type, bool adjustmentNeg
     return a;
 }
 
-Currency unitAmount(Currency amount, double units, const PostingOptions& options)
+Currency unitAmount(Currency amount, Factor units, const PostingOptions& options)
 {
-    if (units != 0.0 && options.multiplyUnitsTimesAmount)
-        return roundMoney(amount.toDouble() / units);
+    if (!units.isZero() && options.multiplyUnitsTimesAmount)
+        return amount.dividedBy(units);
     return amount;
 }
 
@@ -216,7 +216,7 @@ void applyChargeDefaults(Connection& c, RowData& line, const RowData& code, Char
     } else {
         const Fee f = fee(code, caseRow.text(QStringLiteral("Price Code")));
         line.set(QStringLiteral("Price Indicator"), f.priceIndicator);
-        line.set(Amount, lineAmount(f.amount, line.number(QStringLiteral("Units")), type,
+        line.set(Amount, lineAmount(f.amount, line.value(QStringLiteral("Units")).toFactor(), type,
                                     code.flag(QStringLiteral("Adjustment Amount Negativ")), Grid::Charge, ctx.options));
 
         const QString procedure = code.text(QStringLiteral("Code 1"));
@@ -277,7 +277,7 @@ void applyPaymentDefaults(Connection& c, RowData& line, const RowData& code, Pay
     if (ctx.isNew && line.value(Amount).isEmpty()) {
         const Fee f = fee(code, ctx.caseRow.text(QStringLiteral("Price Code")));
         line.set(QStringLiteral("Price Indicator"), f.priceIndicator);
-        const Currency amount = lineAmount(f.amount, 1.0, type, code.flag(QStringLiteral("Adjustment Amount Negativ")),
+        const Currency amount = lineAmount(f.amount, Factor::fromInt(1), type, code.flag(QStringLiteral("Adjustment Amount Negativ")),
                                            Grid::Payment, ctx.options);
         line.set(Amount, amount);
         line.set(QStringLiteral("Unapplied Amount"), amount);
@@ -431,7 +431,7 @@ std::optional<RowData> makeTaxLine(Connection& c, MessageBoxes& boxes, const Pos
     tax.set(QStringLiteral("Description"), code.value(QStringLiteral("Description")));
     tax.set(QStringLiteral("Procedure Description"), code.value(QStringLiteral("Description")));
     tax.set(QStringLiteral("Place of Service"), options.defaultLocationCode);
-    tax.set(Amount, roundMoney(code.number(QStringLiteral("Tax Rate")) / 100.0 * taxable.toDouble()));
+    tax.set(Amount, taxable.percent(code.value(QStringLiteral("Tax Rate")).toFactor()));
     tax.set(Type, QStringLiteral("G"));
     return tax;
 }

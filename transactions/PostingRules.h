@@ -38,14 +38,14 @@ Fee fee(const RowData& code, const QString& priceCode);
 enum class Grid { Charge, Payment };
 // A line's amount from a unit fee: times Units for a charge when "Multiply Units Times Amt." is on;
 // on the payment grid a payment, or a code with Adjustment Amount Negativ, is made negative (a
-// take-back "V" stays positive). Rounded by the money rule.
-Currency lineAmount(Currency unitFee, double units, QStringView type, bool adjustmentNegative, Grid grid,
+// take-back "V" stays positive). Rounded by the money rule, once, from the exact product.
+Currency lineAmount(Currency unitFee, Factor units, QStringView type, bool adjustmentNegative, Grid grid,
                     const PostingOptions& options);
 // An amount typed by hand on a payment-grid line, signed the same way ("V" forced positive; a
 // deductible "P" is always 0).
 Currency typedPaymentAmount(Currency typed, QStringView type, bool adjustmentNegative);
-// The unit amount shown for a charge.
-Currency unitAmount(Currency amount, double units, const PostingOptions& options);
+// The unit amount shown for a charge: the exact quotient, rounded by the money rule.
+Currency unitAmount(Currency amount, Factor units, const PostingOptions& options);
 // Unapplied Amount of a saved payment whose amount changes from oldAmount to newAmount.
 Currency unappliedAfterAmountChange(Currency oldUnapplied, Currency oldAmount, Currency newAmount);
 

@@ -30,16 +30,16 @@ enum class Kind { Other, Procedure, Charge, Payment, Adjustment };
 // The pass's classes of a type letter: "A" to "H" charges (each "A" a procedure charge); "I" to "R"
 // and the take-back "V" payments; "S", "T", "U", "W", "X" adjustments; anything else (comments,
 // "Y", blank) counts only in the total.
-Kind kindOf(const QString& type)
+Kind kindOf(QByteArrayView type)
 {
-    const char16_t c = type.isEmpty() ? u' ' : type.front().unicode();
-    if (c == u'A')
+    const char c = type.isEmpty() ? ' ' : type.front();
+    if (c == 'A')
         return Kind::Procedure;
-    if (c >= u'B' && c <= u'H')
+    if (c >= 'B' && c <= 'H')
         return Kind::Charge;
-    if ((c >= u'I' && c <= u'R') || c == u'V')
+    if ((c >= 'I' && c <= 'R') || c == 'V')
         return Kind::Payment;
-    if ((c >= u'S' && c <= u'U') || c == u'W' || c == u'X')
+    if ((c >= 'S' && c <= 'U') || c == 'W' || c == 'X')
         return Kind::Adjustment;
     return Kind::Other;
 }
@@ -62,14 +62,17 @@ struct Pass {
         return nullptr;
     }
 
-    // One row: its figure and the total, each rounded after the addition.
+    // One row: its figure and the total, each rounded after the addition. The figures are whole
+    // cents after every rounding, so a whole-cent amount (nearly every one) keeps them whole and
+    // its rounding is skipped.
     void addRow(Kind k, Currency amount)
     {
+        const bool wholeCents = amount.raw() % 100 == 0;
         if (Currency* f = figure(k))
-            *f = roundMoney(*f + amount);
+            *f = wholeCents ? *f + amount : roundMoney(*f + amount);
         if (k == Kind::Procedure)
             ++t.procedureCharges;
-        t.total = roundMoney(t.total + amount);
+        t.total = wholeCents ? t.total + amount : roundMoney(t.total + amount);
     }
 
     // Rows of whole cents, summed. The running figures are whole cents after every rounding, and a
@@ -97,12 +100,13 @@ struct Pass {
     }
 };
 
-// An amount as the program holds it: ten-thousandths, nearest (as Currency::fromDouble).
-const QString Ticks = QStringLiteral("CAST(ROUND(COALESCE([Amount], 0) * 10000) AS BIGINT)");
+// An amount as the program holds it: ten-thousandths, nearest (as Currency::fromDouble). A null
+// amount adds nothing and has no fraction.
+QString ticks(Connection& c) { return moneyTicksSql(c.kind(), QStringLiteral("[Amount]")); }
 
 Currency amountOf(Statement& st, int column)
 {
-    return Currency::fromDouble(st.value(column, FieldType::Double).toDouble());
+    return Currency::fromDouble(st.doubleView(column));
 }
 
 // false: skipped
@@ -110,7 +114,7 @@ bool readRows(Statement& st, Pass& pass)
 {
     bool more = true;
     while (more && st.next()) {
-        pass.addRow(kindOf(st.value(0, FieldType::Char).toString()), amountOf(st, 1));
+        pass.addRow(kindOf(st.textView(0)), amountOf(st, 1));
         more = pass.read(1);
     }
     st.reset();
@@ -137,7 +141,7 @@ QList<Group> sumByType(Statement& st, std::int64_t& count, bool* fractions = nul
     QList<Group> groups;
     count = 0;
     while (st.next()) {
-        groups.append(Group{kindOf(st.value(0, FieldType::Char).toString()), st.value(1, FieldType::Integer).toInt(),
+        groups.append(Group{kindOf(st.textView(0)), st.value(1, FieldType::Integer).toInt(),
                             Currency::fromRaw(st.value(2, FieldType::Integer).toInt())});
         count += groups.back().count;
         if (fractions)
@@ -154,7 +158,7 @@ bool readByServerSums(Connection& c, Pass& pass)
     Statement& all = c.cached(QStringLiteral("SELECT [Transaction Type], COUNT(*), SUM(%1), "
                                              "SUM(CASE WHEN %1 % 100 <> 0 THEN 1 ELSE 0 END) "
                                              "FROM KVTRN GROUP BY [Transaction Type]")
-                                  .arg(Ticks));
+                                  .arg(ticks(c)));
     all.reset();
     std::int64_t total = 0;
     bool fractions = false;
@@ -171,7 +175,7 @@ bool readByServerSums(Connection& c, Pass& pass)
     // counts, so such a slice is read row by row, between sums of the whole-cent stretches.
     QList<std::int64_t> fractionSlices;
     Statement& where = c.cached(QStringLiteral("SELECT DISTINCT %2 / %3 FROM KVTRN WHERE %1 % 100 <> 0 ORDER BY 1")
-                                    .arg(Ticks, key)
+                                    .arg(ticks(c), key)
                                     .arg(SliceKeys));
     where.reset();
     while (where.next())
@@ -180,7 +184,7 @@ bool readByServerSums(Connection& c, Pass& pass)
 
     Statement& stretch = c.cached(QStringLiteral("SELECT [Transaction Type], COUNT(*), SUM(%1) FROM KVTRN "
                                                  "WHERE %2 >= ? AND %2 <= ? GROUP BY [Transaction Type]")
-                                      .arg(Ticks, key));
+                                      .arg(ticks(c), key));
     Statement& rows = c.cached(QStringLiteral("SELECT [Transaction Type], [Amount] FROM KVTRN "
                                               "WHERE %1 >= ? AND %1 < ? ORDER BY %1")
                                    .arg(key));

@@ -64,7 +64,7 @@ void TransactionEntry::refreshComputed(RowData& r, Grid grid) const
     const Positions& p = m_pos;
     r.setAt(p.totalAmount, r.valueAt(p.amount));
     if (grid == Grid::Charges) {
-        r.setAt(p.unitAmount, Posting::unitAmount(r.valueAt(p.amount).toCurrency(), r.valueAt(p.units).toDouble(),
+        r.setAt(p.unitAmount, Posting::unitAmount(r.valueAt(p.amount).toCurrency(), r.valueAt(p.units).toFactor(),
                                                   m_options.posting));
         // Posting::remainder read by position: the amount plus what was paid and adjusted.
         Currency remainder = r.valueAt(p.amount).toCurrency();
@@ -249,14 +249,17 @@ void TransactionEntry::setChargeColumn(RowData& r, const QString& column, const 
         globalNotice(amount);
     } else if (sameColumn(column, EntryColumns::UnitAmount)) {
         const Currency unit = value.toCurrency();
-        r.set(Amount, Posting::lineAmount(unit, r.number(QStringLiteral("Units")), r.text(Type), false,
+        r.set(Amount, Posting::lineAmount(unit, r.value(QStringLiteral("Units")).toFactor(), r.text(Type), false,
                                           Posting::Grid::Charge, m_options.posting));
         globalNotice(unit);
     } else if (sameColumn(column, QStringLiteral("Units"))) {
-        const Currency unit = Posting::unitAmount(r.money(Amount), r.number(QStringLiteral("Units")), m_options.posting);
-        r.set(QStringLiteral("Units"), value.isEmpty() ? Value() : Value(value.toDouble()));
+        const Currency unit = Posting::unitAmount(r.money(Amount), r.value(QStringLiteral("Units")).toFactor(),
+                                                  m_options.posting);
+        // The units as the decimal typed; the Double column gets that decimal's nearest double.
+        const Factor units = value.toFactor();
+        r.set(QStringLiteral("Units"), value.isEmpty() ? Value() : Value(units.toDouble()));
         if (m_options.posting.multiplyUnitsTimesAmount && isCharge(r.text(Type)) && !value.isEmpty())
-            r.set(Amount, Posting::lineAmount(unit, value.toDouble(), r.text(Type), false, Posting::Grid::Charge,
+            r.set(Amount, Posting::lineAmount(unit, units, r.text(Type), false, Posting::Grid::Charge,
                                               m_options.posting));
     } else if (sameColumn(column, EntryColumns::Modifiers)) {
         const QStringList parts = value.toString().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);

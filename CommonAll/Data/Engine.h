@@ -6,6 +6,7 @@
 #include "TableDef.h"
 #include "Value.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
@@ -13,6 +14,11 @@
 #include <optional>
 
 enum class EngineKind { Sqlite, Postgres };
+
+// SQL for a floating money column (bracketed name) as whole ten-thousandths, nearest with ties to
+// even, null staying null: the amount as the program holds it. Summed, it adds exactly, where a
+// sum of doubles drifts.
+QString moneyTicksSql(EngineKind kind, const QString& column);
 
 // One prepared statement. Parameters are 0-based; empty text binds as null.
 class Statement
@@ -34,6 +40,12 @@ public:
     // The value as the engine returned it, empty text kept as text; it binds back exactly
     // (the key values of index expressions).
     virtual Value rawValue(int column) = 0;
+    // The current row's column as the engine's text, without making a value of it: for passes
+    // over many rows that look at a code letter. Null reads as empty; valid until the statement
+    // moves on.
+    virtual QByteArrayView textView(int column) = 0;
+    // The same for a floating column: null reads as 0.
+    virtual double doubleView(int column) = 0;
     // Ready to run again with new bindings.
     virtual void reset() = 0;
     virtual std::int64_t affectedRows() = 0;

@@ -621,6 +621,11 @@ public:
 
     QString write(const Node& n)
     {
+        if (n.kind == Kind::Cmp) {
+            QString flag;
+            if (flagTest(n, flag))
+                return flag;
+        }
         // Children are written first, left to right, so that their parameters bind in order.
         QStringList a;
         if (n.kind != Kind::Func)
@@ -661,6 +666,26 @@ public:
     QList<Value> params;
 
 private:
+    // A logical column compared with a constant true or false, on the server, is written as the
+    // column itself or its negation (the same three-valued result, a null stays null). With the
+    // constant as a parameter the server would plan each execution afresh, as a parameter might
+    // hold either value, instead of keeping one plan for the prepared statement.
+    bool flagTest(const Node& n, QString& out)
+    {
+        if (m_kind != EngineKind::Postgres || (n.op != u"=" && n.op != u"<>") || n.args.size() != 2)
+            return false;
+        const Node* field = n.args[0].get();
+        const Node* constant = n.args[1].get();
+        if (field->kind == Kind::Literal)
+            std::swap(field, constant);
+        if (field->kind != Kind::Field || m_fields[field->field].type != FieldType::Logical
+            || constant->kind != Kind::Literal || !constant->value.isBool())
+            return false;
+        const bool wantTrue = constant->value.toBool() == (n.op == u"=");
+        out = wantTrue ? QStringLiteral("(%1)").arg(column(field->field)) : QStringLiteral("(NOT %1)").arg(column(field->field));
+        return true;
+    }
+
     bool integral(const Node& n) const
     {
         switch (n.kind) {

@@ -182,6 +182,19 @@ public:
         return QString::fromUtf8(PQgetvalue(r, m_row, c), PQgetlength(r, m_row, c));
     }
 
+    QByteArrayView textView(int c) override
+    {
+        PGresult* r = m_result.get();
+        if (PQgetisnull(r, m_row, c))
+            return {};
+        return QByteArrayView(PQgetvalue(r, m_row, c), PQgetlength(r, m_row, c));
+    }
+    double doubleView(int c) override
+    {
+        PGresult* r = m_result.get();
+        return PQgetisnull(r, m_row, c) ? 0.0 : std::strtod(PQgetvalue(r, m_row, c), nullptr);
+    }
+
     void reset() override
     {
         m_result.clear();

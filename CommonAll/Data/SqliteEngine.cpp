@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QSet>
+#include <cstring>
 #include <vector>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -120,22 +121,26 @@ public:
 
     Value value(int c, FieldType type) override
     {
+        // Text is asked for directly: a null column gives no text.
+        switch (type) {
+        case FieldType::Char: case FieldType::Memo: return text(c);
+        case FieldType::Date: return date(c);
+        case FieldType::Time: return time(c);
+        case FieldType::TimeStamp: return timestamp(c);
+        default: break;
+        }
         const int t = sqlite3_column_type(m_stmt, c);
         if (t == SQLITE_NULL)
             return {};
         switch (type) {
-        case FieldType::Char: case FieldType::Memo: return text(c);
         case FieldType::Integer: case FieldType::Short: case FieldType::AutoInc:
             return std::int64_t(sqlite3_column_int64(m_stmt, c));
         case FieldType::Double: case FieldType::CurDouble: return sqlite3_column_double(m_stmt, c);
         case FieldType::Money: return money(c, t);
         case FieldType::Logical: return sqlite3_column_int64(m_stmt, c) != 0;
-        case FieldType::Date: return date(c);
-        case FieldType::Time: return time(c);
-        case FieldType::TimeStamp: return timestamp(c);
         case FieldType::Binary: return blob(c);
+        default: return {};
         }
-        return {};
     }
 
     Value value(int c) override
@@ -177,6 +182,14 @@ public:
         }
     }
 
+    QByteArrayView textView(int c) override
+    {
+        // Text from SQLite ends with a zero byte, so its length needs no second call.
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c));
+        return p ? QByteArrayView(p, qsizetype(std::strlen(p))) : QByteArrayView();
+    }
+    double doubleView(int c) override { return sqlite3_column_double(m_stmt, c); }
+
     void reset() override
     {
         sqlite3_reset(m_stmt);
@@ -189,6 +202,8 @@ private:
     Value text(int c)
     {
         const char* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c));
+        if (!p)
+            return {};
         const int n = sqlite3_column_bytes(m_stmt, c);
         if (n == 0)
             return {};
@@ -206,17 +221,17 @@ private:
     Value date(int c)
     {
         const char* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c));
-        return parseIsoDate(p, sqlite3_column_bytes(m_stmt, c));
+        return p ? parseIsoDate(p, sqlite3_column_bytes(m_stmt, c)) : Value();
     }
     Value time(int c)
     {
         const char* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c));
-        return parseIsoTime(p, sqlite3_column_bytes(m_stmt, c));
+        return p ? parseIsoTime(p, sqlite3_column_bytes(m_stmt, c)) : Value();
     }
     Value timestamp(int c)
     {
         const char* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c));
-        return parseIsoTimestamp(p, sqlite3_column_bytes(m_stmt, c));
+        return p ? parseIsoTimestamp(p, sqlite3_column_bytes(m_stmt, c)) : Value();
     }
     Value blob(int c)
     {

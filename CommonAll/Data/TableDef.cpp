@@ -1,6 +1,7 @@
 #include "TableDef.h"
 
 #include "DataError.h"
+#include "Engine.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -140,6 +141,16 @@ private:
 };
 
 } // namespace
+
+QString moneyTicksSql(EngineKind kind, const QString& column)
+{
+    // The server's cast to an integer already rounds to nearest with ties to even; SQLite's cast
+    // truncates, so it rounds first (its ties go away from zero, but no stored four-decimal
+    // amount lies on a half tick).
+    if (kind == EngineKind::Postgres)
+        return QStringLiteral("CAST(%1 * 10000 AS BIGINT)").arg(column);
+    return QStringLiteral("CAST(ROUND(%1 * 10000) AS BIGINT)").arg(column);
+}
 
 QString fieldTypeName(FieldType type)
 {

@@ -341,15 +341,19 @@ std::vector<TcpTable::Row> TcpTable::fetch(Dir dir, const QList<Value>* after, i
     });
     st->reset();
     bindAll(*st, q.params);
-    std::vector<Row> rows;
-    rows.reserve(std::min(limit, 64));
+    // The storage of an earlier page is reused: a scan then allocates no page arrays.
+    std::vector<Row> rows = std::move(m_spare);
+    rows.clear();
+    rows.reserve(std::size_t(limit));
+    // Only the row a full page ends on needs its key, to fetch the page after it; the key of
+    // any other row is read again when a move needs it.
     while (st->next())
-        rows.push_back(readRow(*st));
+        rows.push_back(readRow(*st, int(rows.size()) == limit - 1));
     st->reset();
     return rows;
 }
 
-TcpTable::Row TcpTable::readRow(Statement& st) const
+TcpTable::Row TcpTable::readRow(Statement& st, bool withKey) const
 {
     Row r;
     r.rowid = st.value(0, FieldType::Integer).toInt();
@@ -357,6 +361,8 @@ TcpTable::Row TcpTable::readRow(Statement& st) const
     r.values.reserve(nf);
     for (int i = 0; i < nf; ++i)
         r.values.append(st.value(1 + i, m_def->fields[i].type));
+    if (!withKey)
+        return r;
     const int nk = st.columnCount() - 1 - nf;
     r.key.reserve(nk);
     for (int k = 0; k < nk; ++k)
@@ -395,6 +401,7 @@ void TcpTable::ensureKey()
 
 void TcpTable::loadPage(Dir dir, std::vector<Row> rows, int limit)
 {
+    m_spare = std::move(m_page);
     m_page = std::move(rows);
     m_pageDir = dir;
     m_pagePos = 0;
@@ -852,6 +859,10 @@ void TcpTable::postInsert()
 {
     stampDateModified();
     const int autoInc = m_def->autoIncField();
+    // SQLite answers RETURNING through a temporary table built for every execution, which costs
+    // more than the insert itself; there the new rowid (which an AutoInc column is an alias of)
+    // comes from the connection instead.
+    const bool returning = m_c.kind() != EngineKind::Sqlite;
     if (!m_insert) {
         QStringList cols, marks;
         for (int i = 0; i < m_def->fields.size(); ++i) {
@@ -860,12 +871,14 @@ void TcpTable::postInsert()
             cols << quoteIdent(m_def->fields[i].name);
             marks << QStringLiteral("?");
         }
-        QString returning = QStringLiteral("rowid");
-        if (autoInc >= 0)
-            returning += QStringLiteral(", ") + quoteIdent(m_def->fields[autoInc].name);
-        m_insert = m_c.shared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                                  .arg(m_def->name, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
-                                       returning));
+        QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(m_def->name, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        if (returning) {
+            sql += QStringLiteral(" RETURNING rowid");
+            if (autoInc >= 0)
+                sql += QStringLiteral(", ") + quoteIdent(m_def->fields[autoInc].name);
+        }
+        m_insert = m_c.shared(sql);
     }
     Statement& st = *m_insert;
     st.reset();
@@ -877,16 +890,23 @@ void TcpTable::postInsert()
         const bool emptyText = f.notNull && isTextType(f.type) && m_buffer[i].isEmpty();
         st.bind(p++, emptyText ? Value(QString()) : m_buffer[i], emptyText);
     }
-    if (!st.next()) {
-        st.reset();
-        throw DataError(DataError::EngineError, QStringLiteral("The record was not added to table %1.").arg(m_def->name));
+    std::int64_t rowid = 0;
+    if (returning) {
+        if (!st.next()) {
+            st.reset();
+            throw DataError(DataError::EngineError, QStringLiteral("The record was not added to table %1.").arg(m_def->name));
+        }
+        rowid = st.value(0, FieldType::Integer).toInt();
+        if (autoInc >= 0)
+            m_buffer[autoInc] = st.value(1, FieldType::Integer);
+    } else {
+        st.next();   // a failed insert throws here
+        rowid = m_c.engine().lastInsertRowid();
+        if (autoInc >= 0)
+            m_buffer[autoInc] = Value(rowid);
     }
-    const std::int64_t rowid = st.value(0, FieldType::Integer).toInt();
-    if (autoInc >= 0) {
-        m_buffer[autoInc] = st.value(1, FieldType::Integer);
+    if (autoInc >= 0)
         m_c.setLastAutoInc(m_buffer[autoInc].toInt());
-    }
-    st.next();   // finishes the statement (SQLite steps once more to complete)
     st.reset();
     m_state = State::Browse;
     setCurrent(Row{rowid, m_buffer, {}});

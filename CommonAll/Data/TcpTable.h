@@ -189,7 +189,8 @@ private:
     // Fetches up to limit rows after (or before) the given key; no key: from the start (or end).
     std::vector<Row> fetch(Dir dir, const QList<Value>* after, int limit, Extra extra = Extra::None,
                            const QList<Value>& extraValues = {});
-    Row readRow(Statement& st) const;
+    // withKey false: the index key values are left unread (ensureKey() reads them on demand).
+    Row readRow(Statement& st, bool withKey = true) const;
     void setCurrent(Row row);
     void clearCurrent();
     void ensureKey();
@@ -234,6 +235,7 @@ private:
     bool m_hasRow = false;
     bool m_eof = true, m_bof = true;
     std::vector<Row> m_page;
+    std::vector<Row> m_spare;   // the page before, kept for its storage
     std::size_t m_pagePos = 0;
     Dir m_pageDir = Dir::Forward;
     bool m_pageAtEnd = false;   // the page holds the last rows in its direction

@@ -41,7 +41,11 @@ std::int64_t Value::toInt() const
         [](bool v) -> std::int64_t { return v ? 1 : 0; },
         [](std::int64_t v) { return v; },
         [](double v) { return std::int64_t(std::llround(v)); },
-        [](Currency v) { return std::int64_t(std::llround(v.toDouble())); },
+        // Nearest whole unit, halves away from zero, without a trip through floating point.
+        [](Currency v) {
+            const std::int64_t half = Currency::Scale / 2;
+            return v.raw() < 0 ? -((-v.raw() + half) / Currency::Scale) : (v.raw() + half) / Currency::Scale;
+        },
         [](const QString& v) { return std::int64_t(v.trimmed().toLongLong()); },
         [](auto) -> std::int64_t { return 0; },
     }, m_v);
@@ -69,6 +73,23 @@ Currency Value::toCurrency() const
         [](Currency v) { return v; },
         [](const QString& v) { return Currency::parse(v).value_or(Currency()); },
         [](auto) { return Currency(); },
+    }, m_v);
+}
+
+Factor Value::toFactor() const
+{
+    return std::visit(Overload{
+        [](std::int64_t v) { return Factor::fromInt(v); },
+        [](double v) { return Factor::fromDouble(v); },
+        [](Currency v) { return Factor::fromRaw(v.raw() * (Factor::Scale / Currency::Scale)); },
+        [](const QString& v) {
+            if (const auto f = Factor::parse(v))
+                return *f;
+            bool ok = false;   // "1e2" or more than six decimals: the nearest millionth
+            const double d = v.trimmed().toDouble(&ok);
+            return ok ? Factor::fromDouble(d) : Factor();
+        },
+        [](auto) { return Factor(); },
     }, m_v);
 }
 

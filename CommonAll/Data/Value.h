@@ -57,6 +57,9 @@ public:
     std::int64_t toInt() const;
     double toDouble() const;
     Currency toCurrency() const;
+    // A rate, percentage or count of units as money meets it: floating values taken to six
+    // decimals (the one conversion of such a column), text parsed as a decimal.
+    Factor toFactor() const;
     bool toBool() const;
     QDate toDate() const;
     QTime toTime() const;

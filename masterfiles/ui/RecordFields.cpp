@@ -4,6 +4,7 @@
 #include "Currency.h"
 #include "DataError.h"
 #include "Dates.h"
+#include "Formats.h"
 #include "MessageBoxes.h"
 #include "TcpQuery.h"
 
@@ -39,7 +40,7 @@ QString numberText(const Value& v, FieldType type)
     if (v.isEmpty())
         return {};
     if (type == FieldType::Money || v.isCurrency())
-        return QString::number(v.toCurrency().toDouble(), 'f', 2);
+        return formatNumber(u"%.2f", v.toCurrency());
     if (type == FieldType::Integer || type == FieldType::Short || type == FieldType::AutoInc)
         return QString::number(v.toInt());
     return QString::number(v.toDouble(), 'g', 12);
@@ -386,7 +387,7 @@ void RecordFields::load(const RowData& row)
             // Amounts kept in floating columns read as money.
             const bool money = kind == u"number" && !v.isEmpty()
                                && (column.contains(u"Amount") || column.contains(u"Charges") || column.contains(u"Deductible"));
-            static_cast<QLineEdit*>(w)->setText(money ? QString::number(v.toDouble(), 'f', 2) : numberText(v, type));
+            static_cast<QLineEdit*>(w)->setText(money ? formatNumber(u"%.2f", v.toCurrency()) : numberText(v, type));
         } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
             edit->setText(rtrim(v.toString()));
         }

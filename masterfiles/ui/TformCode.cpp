@@ -1,6 +1,7 @@
 #include "TformCode.h"
 
 #include "Dates.h"
+#include "Formats.h"
 #include "MessageBoxes.h"
 
 #include <QCheckBox>
@@ -41,7 +42,7 @@ QString moneyText(const Value& v)
 {
     if (v.isEmpty())
         return {};
-    return QLocale::c().toString(v.toCurrency().toDouble(), 'f', 2);
+    return formatNumber(u"%.2f", v.toCurrency());
 }
 
 QString numberText(const Value& v)

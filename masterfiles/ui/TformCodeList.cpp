@@ -2,6 +2,7 @@
 #include "TformCodeList.h"
 
 #include "DataError.h"
+#include "Formats.h"
 #include "MessageBoxes.h"
 #include "ProgramOptions.h"
 #include "Settings.h"
@@ -115,7 +116,7 @@ QVariant CodeListModel::data(const QModelIndex& index, int role) const
         if (col.money) {
             if (r.value(col.field).isEmpty())
                 return QString();
-            return QLocale::c().toString(r.money(col.field).toDouble(), 'f', 2);
+            return formatNumber(u"%.2f", r.money(col.field));
         }
         return r.text(col.field).trimmed();
     case Qt::TextAlignmentRole:

@@ -83,6 +83,9 @@ TEST_P(FilterAgreementTest, MemoryAndSqlAgreeOnEveryRow)
         "YEAR(Date From) = 2026 AND DAY(Date From) > 10",
         "LEFT(Chart Number, 1) = 'C' AND SUBSTR(Chart Number, 2, 1) = '2'",
         "Insurance 1 Paid <> Guarantor Paid",
+        // A flag against a constant (the server writes these without a parameter), nulls included.
+        "NOT (Insurance 1 Paid = .F.) AND .T. = Guarantor Paid",
+        "NOT (Insurance 1 Paid <> .T.) OR Guarantor Paid <> .F.",
     };
     const TableDef def = chargesDef();
     for (const char* text : filters) {

@@ -37,18 +37,24 @@ TEST(Fee, PriceCodeChoosesTheFeeColumn)
     }
 }
 
+Factor units(const char* text) { return Factor::parse(QString::fromLatin1(text)).value(); }
+
 TEST(LineAmount, UnitsMultiplyOnlyWithTheOptionAndOnlyCharges)
 {
-    EXPECT_EQ(lineAmount(money("50"), 3, u"A", false, Grid::Charge, multiply(false)), money("50"));
-    EXPECT_EQ(lineAmount(money("50"), 3, u"A", false, Grid::Charge, multiply(true)), money("150"));
-    EXPECT_EQ(lineAmount(money("50"), 3, u"F", false, Grid::Charge, multiply(true)), money("150"));
-    EXPECT_EQ(lineAmount(money("50"), 3, u"M", false, Grid::Payment, multiply(true)), money("-50"));
-    EXPECT_EQ(unitAmount(money("150"), 3, multiply(true)), money("50"));
-    EXPECT_EQ(unitAmount(money("150"), 3, multiply(false)), money("150"));
-    EXPECT_EQ(unitAmount(money("150"), 0, multiply(true)), money("150"));
-    // Fractional units and the money rule: a positive half cent goes up.
-    EXPECT_EQ(lineAmount(money("10.01"), 1.5, u"A", false, Grid::Charge, multiply(true)), money("15.02"));
-    EXPECT_EQ(unitAmount(money("100"), 3, multiply(true)), money("33.33"));
+    const Factor three = Factor::fromInt(3);
+    EXPECT_EQ(lineAmount(money("50"), three, u"A", false, Grid::Charge, multiply(false)), money("50"));
+    EXPECT_EQ(lineAmount(money("50"), three, u"A", false, Grid::Charge, multiply(true)), money("150"));
+    EXPECT_EQ(lineAmount(money("50"), three, u"F", false, Grid::Charge, multiply(true)), money("150"));
+    EXPECT_EQ(lineAmount(money("50"), three, u"M", false, Grid::Payment, multiply(true)), money("-50"));
+    EXPECT_EQ(unitAmount(money("150"), three, multiply(true)), money("50"));
+    EXPECT_EQ(unitAmount(money("150"), three, multiply(false)), money("150"));
+    EXPECT_EQ(unitAmount(money("150"), Factor(), multiply(true)), money("150"));
+    // Fractional units and the money rule: a positive half cent goes up, just under it goes down
+    // (15.03 x 0.333 = 5.00499, which a four-decimal intermediate used to take to 5.01).
+    EXPECT_EQ(lineAmount(money("10.01"), units("1.5"), u"A", false, Grid::Charge, multiply(true)), money("15.02"));
+    EXPECT_EQ(lineAmount(money("15.03"), units("0.333"), u"A", false, Grid::Charge, multiply(true)), money("5.00"));
+    EXPECT_EQ(unitAmount(money("100"), three, multiply(true)), money("33.33"));
+    EXPECT_EQ(unitAmount(money("5.00"), units("0.333"), multiply(true)), money("15.02"));   // 15.015015...
 }
 
 TEST(LineAmount, PaymentGridSigns)
@@ -76,8 +82,8 @@ TEST(LineAmount, PaymentGridSigns)
     for (const Case& k : cases)
         EXPECT_EQ(typedPaymentAmount(money(k.typed), QString::fromLatin1(k.type), k.adjustmentNegative), money(k.stored))
             << k.typed << " " << k.type;
-    EXPECT_EQ(lineAmount(money("25"), 1, u"V", true, Grid::Payment, multiply(false)), money("25"));
-    EXPECT_EQ(lineAmount(money("25"), 1, u"P", false, Grid::Payment, multiply(false)), money("0"));
+    EXPECT_EQ(lineAmount(money("25"), Factor::fromInt(1), u"V", true, Grid::Payment, multiply(false)), money("25"));
+    EXPECT_EQ(lineAmount(money("25"), Factor::fromInt(1), u"P", false, Grid::Payment, multiply(false)), money("0"));
     EXPECT_EQ(unappliedAfterAmountChange(money("-40"), money("-100"), money("-120")), money("-60"));
 }
 
@@ -425,6 +431,31 @@ TEST_P(TaxTest, RunningTotalAndTheTwoMessages)
     const auto tax = makeTaxLine(db(), boxes, options, charge("1"), running);
     ASSERT_TRUE(tax);
     EXPECT_EQ(tax->money("Amount"), money("2.45"));   // 7 % of 35.05 = 2.4535
+}
+
+// The rate comes from the code's Double column on either engine and meets the amount exactly: a
+// product just under a half cent no longer comes out a cent high.
+TEST_P(TaxTest, TaxLineRoundsOnceFromTheExactProduct)
+{
+    addCode(QStringLiteral("TAX825"), {{"Type", "G"}, {"Description", "Sales tax"}, {"Tax Rate", 8.25}});
+    addCode(QStringLiteral("TAX7375"), {{"Type", "G"}, {"Description", "Sales tax"}, {"Tax Rate", 7.375}});
+    struct Case { const char* code; const char* taxable; const char* tax; };
+    const Case cases[] = {
+        {"TAX825", "12.06", "0.99"},    // 0.99495
+        {"TAX825", "8.06", "0.66"},     // 0.66495
+        {"TAX825", "1.03", "0.08"},     // 0.084975
+        {"TAX825", "20", "1.65"},
+        {"TAX7375", "20", "1.48"},      // 1.475: the half cent goes up
+        {"TAX7375", "27.19", "2.01"},   // 2.00526
+    };
+    ScriptedMessageBoxes boxes;
+    for (const Case& k : cases) {
+        options.defaultTaxCode = QString::fromLatin1(k.code);
+        const auto tax = makeTaxLine(db(), boxes, options, charge("1"), money(k.taxable));
+        ASSERT_TRUE(tax) << k.taxable;
+        EXPECT_EQ(tax->money("Amount"), money(k.tax)) << k.code << " on " << k.taxable;
+    }
+    boxes.verify();
 }
 
 class OptionsTest : public PostingTest

@@ -192,6 +192,15 @@ TEST_P(TransactionEntryTest, CodesAmountsAndSignsGoThroughThePostingRules)
     e->setChargeValue(r, "Unit Amount", money("40"));
     EXPECT_EQ(e->charges()[r].money("Amount"), money("120"));
     EXPECT_EQ(e->charges()[r].money("Unit Amount"), money("40"));
+    // Fractional units as typed: fee x units and the unit amount each round once, from the exact
+    // value (15.03 x 0.333 = 5.00499 used to come out 5.01; 5.00 / 0.333 = 15.015...).
+    e->setChargeValue(r, "Units", QStringLiteral("0.333"));
+    e->setChargeValue(r, "Unit Amount", money("15.03"));
+    EXPECT_EQ(e->charges()[r].money("Amount"), money("5.00"));
+    EXPECT_EQ(e->charges()[r].money("Unit Amount"), money("15.02"));
+    EXPECT_EQ(e->charges()[r].number("Units"), 0.333);
+    e->setChargeValue(r, "Units", 3.0);
+    e->setChargeValue(r, "Unit Amount", money("40"));
     e->setChargeValue(r, "Modifiers", QStringLiteral(" 25  59 "));
     EXPECT_EQ(e->charges()[r].text("Modifier 1"), QStringLiteral("25"));
     EXPECT_EQ(e->charges()[r].text("Modifier 2"), QStringLiteral("59"));

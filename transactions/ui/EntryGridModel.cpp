@@ -3,6 +3,7 @@
 #include "PracticeOptions.h"
 #include "Connection.h"
 #include "Dates.h"
+#include "Formats.h"
 #include "MessageBoxes.h"
 #include "TransactionLookup.h"
 
@@ -191,7 +192,7 @@ QString EntryGridModel::formatValue(const Value& v, Kind kind)
         return {};
     switch (kind) {
     case Kind::Date: return formatMdy(v.toDate());
-    case Kind::Money: return QString::number(v.toCurrency().toDouble(), 'f', 2);
+    case Kind::Money: return formatNumber(u"%.2f", v.toCurrency());
     case Kind::Number: {
         const double d = v.toDouble();
         return d == std::int64_t(d) ? QString::number(std::int64_t(d)) : QString::number(d, 'f', 2);

@@ -5,6 +5,7 @@
 #include "Session.h"
 #include "Balances.h"
 #include "Clock.h"
+#include "Formats.h"
 #include "MessageBoxes.h"
 #include "MultiLink.h"
 #include "PayCharges.h"
@@ -81,7 +82,7 @@ TformTransactionDetails::TformTransactionDetails(const TransactionEntry::DrugDet
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
     m_code = new QLineEdit(d.code);
-    m_price = new QLineEdit(QString::number(d.unitPrice.toDouble(), 'f', 2));
+    m_price = new QLineEdit(formatNumber(u"%.2f", d.unitPrice));
     m_count = new QLineEdit(QString::number(d.unitCount));
     m_unit = new QComboBox;
     m_unit->addItem(QString(), QString());

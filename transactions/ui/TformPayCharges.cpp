@@ -1,6 +1,7 @@
 #include "TformPayCharges.h"
 
 #include "Dates.h"
+#include "Formats.h"
 #include "MessageBoxes.h"
 #include "PayCharges.h"
 
@@ -15,7 +16,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QString money(Currency c) { return QString::number(c.toDouble(), 'f', 2); }
+QString money(Currency c) { return formatNumber(u"%.2f", c); }
 } // namespace
 
 TformPayCharges::TformPayCharges(PayCharges& logic, MessageBoxes& boxes, QWidget* parent)

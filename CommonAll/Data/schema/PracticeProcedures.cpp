@@ -87,7 +87,7 @@ ClaimSums sumsFrom(Statement& st, int amountColumn, int dateColumn)
 {
     ClaimSums s;
     if (!st.isNull(amountColumn))
-        s.amount = Value(roundMoney(st.value(amountColumn, FieldType::Double).toDouble()));
+        s.amount = Value(roundMoney(Currency::fromRaw(st.value(amountColumn, FieldType::Integer).toInt())));
     if (!st.isNull(dateColumn))
         s.firstDate = Value(QDateTime(st.value(dateColumn, FieldType::Date).toDate(), QTime(0, 0)));
     return s;
@@ -99,8 +99,9 @@ QHash<std::int64_t, ClaimSums> claimSums(Connection& c, const std::vector<std::i
 {
     QHash<std::int64_t, ClaimSums> sums;
     if (claims.size() <= 64) {
-        auto st = c.prepare(QStringLiteral("SELECT SUM([Amount]), MIN([Date From]) FROM KVTRN WHERE %1 = ?")
-                                .arg(keyExpression(c, QStringLiteral("KVTRN"), QStringLiteral("Claim Number"))));
+        auto st = c.prepare(QStringLiteral("SELECT SUM(%2), MIN([Date From]) FROM KVTRN WHERE %1 = ?")
+                                .arg(keyExpression(c, QStringLiteral("KVTRN"), QStringLiteral("Claim Number")),
+                                     moneyTicksSql(c.kind(), QStringLiteral("[Amount]"))));
         for (const std::int64_t claim : claims) {
             if (sums.contains(claim))
                 continue;
@@ -111,8 +112,8 @@ QHash<std::int64_t, ClaimSums> claimSums(Connection& c, const std::vector<std::i
         return sums;
     }
     auto st = c.prepare(QStringLiteral(
-        "SELECT [Claim Number], SUM([Amount]), MIN([Date From]) FROM KVTRN "
-        "WHERE [Claim Number] IS NOT NULL AND [Claim Number] <> 0 GROUP BY [Claim Number]"));
+        "SELECT [Claim Number], SUM(%1), MIN([Date From]) FROM KVTRN "
+        "WHERE [Claim Number] IS NOT NULL AND [Claim Number] <> 0 GROUP BY [Claim Number]").arg(moneyTicksSql(c.kind(), QStringLiteral("[Amount]"))));
     while (st->next())
         sums.insert(st->value(0, FieldType::Integer).toInt(), sumsFrom(*st, 1, 2));
     return sums;
