@@ -91,7 +91,8 @@ public:
     const TableDef& def() const { return *m_def; }
 
     // Filter in the record-filter language; applied while filtered is on (normalised when switched on).
-    void setFilter(const QString& expression);
+    // Each ? of the expression takes the next of `params`.
+    void setFilter(const QString& expression, const QList<Value>& params = {});
     const QString& filter() const { return m_filterText; }
     void setFiltered(bool on);
     bool filtered() const { return m_filtered; }
@@ -116,6 +117,11 @@ public:
     void setRange(const QList<Value>& start, const QList<Value>& end);
     void cancelRange();
     bool hasRange() const { return m_range.has_value(); }
+
+    // Moves to the first record after the current one in index order (from the first record when
+    // fromStart or without a current record), within range and filter, for which `condition` also
+    // holds; one indexed query. false leaves the position as it was.
+    bool locateNext(const FilterExpression& condition, bool fromStart);
 
     Bookmark bookmark() const;
     // Moves to the record; false when it no longer exists (or is outside range/filter).
@@ -225,6 +231,7 @@ private:
     QList<Value> m_rangeStart, m_rangeEnd;   // normalised range keys
 
     QString m_filterText;
+    QList<Value> m_filterParams;
     bool m_filtered = false;
     std::optional<FilterExpression> m_filter;
     std::optional<Range> m_range;
