@@ -45,7 +45,6 @@ void ListCursor::setPageSizes(int forward, int back)
 void ListCursor::dropTable()
 {
     m_table.reset();
-    m_tableAt = -1;
 }
 
 void ListCursor::setIndex(const QString& tag)
@@ -105,7 +104,6 @@ void ListCursor::ensureTable()
     if (m_table)
         return;
     m_table = openTable(m_index);
-    m_tableAt = -1;
     if (!m_fieldMap) {
         // The fields every row carries: the columns, the extras, the key and the inactive flag.
         QStringList names;
@@ -170,7 +168,6 @@ void ListCursor::fillAround(int back)
     clearRows();
     m_rows << readCurrent();
     remember(m_rows.last());
-    m_tableAt = m_rows.last().bookmark;
     m_atEnd = false;
     m_atStart = false;
     readForward(m_forward - 1);
@@ -187,7 +184,6 @@ void ListCursor::fillBeforeEnd(int back)
     if (back > 0) {
         m_rows << readCurrent();
         remember(m_rows.last());
-        m_tableAt = m_rows.last().bookmark;
         readBackward(back - 1);
     }
     m_found = int(m_rows.size());
@@ -199,7 +195,6 @@ void ListCursor::seek(const QString& typed)
     const QString text = typed.trimmed();
     clearRows();
     m_atEnd = m_atStart = true;
-    m_tableAt = -1;
     if (text.isEmpty() || m_index.isEmpty()) {
         m_table->first();
         if (m_table->hasRecord() && !m_table->eof()) {
@@ -254,28 +249,30 @@ bool ListCursor::seekKey(const QString& key)
 
 void ListCursor::reread(int aroundRow)
 {
-    if (aroundRow >= 0 && aroundRow < m_rows.size()) {
-        const std::int64_t at = m_rows[aroundRow].bookmark;
-        // Another workstation may have changed the rows: read them afresh.
-        dropTable();
-        if (seekBookmark(at))
-            return;
+    // Another workstation may have changed the rows: read them afresh around the same record, or
+    // around a neighbour of it when it is gone (deleted, or filtered out now).
+    QList<std::int64_t> tries;
+    for (int d = 0; d < 4; ++d) {
+        if (aroundRow + d >= 0 && aroundRow + d < m_rows.size())
+            tries << m_rows[aroundRow + d].bookmark;
+        if (d > 0 && aroundRow - d >= 0 && aroundRow - d < m_rows.size())
+            tries << m_rows[aroundRow - d].bookmark;
     }
     dropTable();
+    for (std::int64_t b : tries)
+        if (seekBookmark(b))
+            return;
     seek(QString());
 }
 
 bool ListCursor::placeTableAt(int row, bool forward)
 {
-    // The table normally still stands where the last read left it; otherwise it goes back to the
-    // row, or (when another workstation deleted it) to the nearest row read before it.
+    // Going back to the row also drops what the table read ahead, so each page is read as it
+    // stands now; when another workstation deleted the row, the nearest row read before it serves.
     const int step = forward ? -1 : 1;
     for (int r = row; r >= 0 && r < m_rows.size(); r += step) {
-        const std::int64_t b = m_rows[r].bookmark;
-        if (m_tableAt == b || m_table->gotoBookmark(b)) {
-            m_tableAt = b;
+        if (m_table->gotoBookmark(m_rows[r].bookmark))
             return true;
-        }
     }
     return false;
 }
@@ -290,7 +287,6 @@ int ListCursor::readForward(int count)
             break;
         }
         ListRow r = readCurrent();
-        m_tableAt = r.bookmark;
         // A row deleted elsewhere can bring the table back over rows already read.
         if (!remember(r))
             continue;
@@ -314,7 +310,6 @@ int ListCursor::readBackward(int count)
             break;
         }
         ListRow r = readCurrent();
-        m_tableAt = r.bookmark;
         if (!remember(r))
             continue;
         m_rows.prepend(std::move(r));
@@ -349,7 +344,6 @@ int ListCursor::fetchBackward(int count)
         }
         m_rows << readCurrent();
         remember(m_rows.last());
-        m_tableAt = m_rows.last().bookmark;
         m_found = 1;
         const int more = readBackward((count > 0 ? count : std::max(m_back, 1)) - 1);
         return more + 1;
@@ -570,7 +564,6 @@ bool ListCursor::runLocate(int fromRow, bool inclusive)
                 fillAround(m_back);
                 return true;
             }
-            m_tableAt = -1;
         }
     }
     m_boxes.inform(NotFoundText);

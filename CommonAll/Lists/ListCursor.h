@@ -176,7 +176,6 @@ private:
     std::unique_ptr<TcpTable> m_table;
     std::shared_ptr<const QHash<QString, int>> m_fieldMap;
     QList<int> m_readFields;           // table field indexes, in the order of m_fieldMap
-    std::int64_t m_tableAt = -1;       // the bookmark the table stands on, -1 when not known
 
     QList<ListRow> m_rows;
     QSet<QString> m_keys;              // upper-cased keys of m_rows

@@ -263,6 +263,7 @@ TEST_P(ListCursorTest, LocateAndLocateNextGoOnFromTheCurrentRowWithoutWrapping)
     EXPECT_EQ(c.row(c.foundRow()).key, QStringLiteral("P240"));
     EXPECT_EQ(c.foundRow(), 3);
     int found = 1;
+    boxes.expectInform(ListCursor::NotFoundText);
     while (c.locateNext(c.foundRow()))
         ++found;
     // The miss at the end says so, and the list stays where it was.

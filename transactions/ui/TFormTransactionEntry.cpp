@@ -296,7 +296,7 @@ TFormTransactionEntry::TFormTransactionEntry(const EntryWindowEnv& env, bool vie
             openChart(typed);
     });
     connect(find, &QToolButton::clicked, this, [this] {
-        TformChartLookup lookup(m_env.connection, this);
+        TformChartLookup lookup(m_env.connection, m_env.boxes, &m_env.settings, this);
         if (lookup.exec() == QDialog::Accepted && !lookup.chart().isEmpty())
             openChart(lookup.chart());
     });

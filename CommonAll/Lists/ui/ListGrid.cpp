@@ -49,6 +49,8 @@ ListGrid::ListGrid(ListModel* model, MessageBoxes& boxes, QWidget* parent)
         // The model takes the new order; the header goes back to showing columns as they come.
         QTimer::singleShot(0, this, [this] { m_model->columnsChanged(); });
     });
+    // Sections set up afresh by a reset are no widths the user chose.
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_syncing = true; });
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         applyColumns();
         applySelection();
@@ -214,8 +216,11 @@ bool ListGrid::goToKey(const QString& key)
 {
     int row = m_model->rowOfKey(key);
     if (row < 0) {
-        if (!m_model->seekKey(key))
+        // The rows are read again either way; without the key the list stays where it was.
+        if (!m_model->seekKey(key)) {
+            showFound();
             return false;
+        }
         row = m_model->rowOfKey(key);
     }
     if (row < 0)
@@ -252,6 +257,7 @@ bool ListGrid::sortByColumn(int column)
         setCurrentRow(found);
         scrollTo(m_model->index(found, 0), QAbstractItemView::PositionAtCenter);
     }
+    emit sorted();
     return true;
 }
 

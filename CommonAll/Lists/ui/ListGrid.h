@@ -56,6 +56,8 @@ public:
 signals:
     // The current row changed to another key (or to none).
     void currentKeyChanged(const QString& key);
+    // The list is ordered by another column now.
+    void sorted();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

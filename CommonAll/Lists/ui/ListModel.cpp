@@ -144,7 +144,17 @@ int ListModel::fetchBefore()
 void ListModel::columnsChanged()
 {
     beginResetModel();
+    m_front = 0;
+    m_count = m_failed ? 0 : m_cursor.rowCount();
     endResetModel();
+}
+
+bool ListModel::read(const std::function<void()>& reading)
+{
+    return resetWith([&] {
+        reading();
+        return true;
+    });
 }
 
 QString ListModel::keyAt(int row) const

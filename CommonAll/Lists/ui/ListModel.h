@@ -3,6 +3,8 @@
 #include <QAbstractTableModel>
 #include <QString>
 
+#include <functional>
+
 class ListCursor;
 class MessageBoxes;
 
@@ -31,6 +33,8 @@ public:
     int fetchBefore();
     bool canFetchBefore() const;
 
+    // Any other reading of the cursor (a window's own search), with the rows re-read around it.
+    bool read(const std::function<void()>& reading);
     // The columns changed (Add Field, Remove Field, a move).
     void columnsChanged();
 

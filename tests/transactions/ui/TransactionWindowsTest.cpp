@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "TFormTransactionEntry.h"
 #include "TcpQuery.h"
+#include "ListGrid.h"
 #include "TformChartLookup.h"
 #include "TformMultiLinkSelect.h"
 #include "TformMultilink.h"
@@ -376,12 +377,12 @@ TEST_P(EntryWindowTest, MultiLinkCodesAreKeptAndChargedFromTheirWindows)
 
 TEST_P(EntryWindowTest, SmallWindowsOpen)
 {
-    TformChartLookup lookup(db());
+    TformChartLookup lookup(db(), boxes);
     lookup.searchEdit()->setText(QStringLiteral("smi"));
-    ASSERT_EQ(lookup.list()->rowCount(), 1);
+    ASSERT_EQ(lookup.list()->model()->rowCount(), 1);
     EXPECT_EQ(lookup.chart(), chart);
     lookup.searchEdit()->setText(QStringLiteral("zz"));
-    EXPECT_EQ(lookup.list()->rowCount(), 0);
+    EXPECT_EQ(lookup.list()->model()->rowCount(), 0);
     lookup.searchEdit()->setText(QString());
     shoot(lookup, QStringLiteral("TformChartLookup"));
 
