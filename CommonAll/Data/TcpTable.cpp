@@ -406,7 +406,7 @@ void TcpTable::loadPage(Dir dir, std::vector<Row> rows, int limit)
 void TcpTable::first()
 {
     requireBrowse("first");
-    m_pageSize = 16;
+    m_pageSize = m_readAhead > 0 ? m_readAhead : 16;
     auto rows = fetch(Dir::Forward, nullptr, m_pageSize);
     if (rows.empty()) {
         clearCurrent();
@@ -421,7 +421,7 @@ void TcpTable::first()
 void TcpTable::last()
 {
     requireBrowse("last");
-    m_pageSize = 16;
+    m_pageSize = m_readAhead > 0 ? m_readAhead : 16;
     auto rows = fetch(Dir::Backward, nullptr, m_pageSize);
     if (rows.empty()) {
         clearCurrent();
@@ -450,7 +450,7 @@ bool TcpTable::advance(Dir dir)
             return false;
     }
     ensureKey();
-    m_pageSize = std::min(m_pageSize * 2, maxPage);
+    m_pageSize = m_readAhead > 0 ? m_readAhead : std::min(m_pageSize * 2, maxPage);
     const QList<Value> key = m_row.key;
     auto rows = fetch(dir, &key, m_pageSize);
     if (rows.empty()) {

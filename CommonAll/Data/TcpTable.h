@@ -7,6 +7,7 @@
 #include "Value.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -78,6 +79,9 @@ public:
     bool dontAddDateModified() const { return m_dontAddDateModified; }
     // false (the default): a key seek matches a leading part of a text key.
     void setExactMatch(bool v) { m_exactMatch = v; }
+    // Rows read per query when moving on (0, the default: start small and double, for walks that
+    // may stop after a few rows). A list that shows pages of rows reads a page per query.
+    void setReadAhead(int rows) { m_readAhead = rows > 0 ? std::min(rows, 4096) : 0; }
     // The owner recorded for the record locks this table takes; the table itself by default.
     void setLockOwner(const LockOwner* owner) { m_lockOwner = owner ? owner : &m_ownLock; }
     const LockOwner* lockOwner() const { return m_lockOwner; }
@@ -245,6 +249,7 @@ private:
     Dir m_pageDir = Dir::Forward;
     bool m_pageAtEnd = false;   // the page holds the last rows in its direction
     int m_pageSize = 16;
+    int m_readAhead = 0;
 
     // Edit/insert buffer.
     QList<Value> m_buffer;

@@ -280,6 +280,7 @@ bool ListCursor::placeTableAt(int row, bool forward)
 int ListCursor::readForward(int count)
 {
     int n = 0;
+    m_table->setReadAhead(count);
     while (n < count) {
         m_table->next();
         if (m_table->eof()) {
@@ -303,6 +304,7 @@ int ListCursor::readBackward(int count)
         m_atStart = true;
         return 0;
     }
+    m_table->setReadAhead(count);
     while (n < count) {
         m_table->prior();
         if (m_table->bof()) {
@@ -464,6 +466,7 @@ QStringList ListCursor::selectedKeys()
         return out + rest;
     }
     auto t = openTable(m_index);
+    t->setReadAhead(1000);
     const int key = t->fieldIndex(m_def.keyField);
     for (t->first(); t->hasRecord() && !t->eof(); t->next()) {
         const QString k = t->field(key).asString().trimmed();
