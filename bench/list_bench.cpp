@@ -9,6 +9,7 @@
 #include "PatientList.h"
 #include "SchemaTable.h"
 
+#include <QDir>
 #include <QStringList>
 #include <cstdio>
 #include <libpq-fe.h>
@@ -28,6 +29,7 @@ QStringList g_typed;   // name prefixes as a user types them
 class NoBoxes final : public MessageBoxes
 {
 public:
+    NoBoxes() : MessageBoxes(QDir::tempPath()) {}
     void inform(const QString&, const QString&) override {}
     void warning(const QString&, const QString&) override {}
     void error(const QString& text, const QString&) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }

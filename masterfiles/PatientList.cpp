@@ -8,13 +8,7 @@ const QString Patients = QStringLiteral("KVPAT");
 
 ListColumn column(const char* field, const char* caption, int width, const char* sortIndex = "", bool shown = true)
 {
-    ListColumn c;
-    c.field = QString::fromUtf8(field);
-    c.caption = QString::fromUtf8(caption);
-    c.width = width;
-    c.sortIndex = QString::fromUtf8(sortIndex);
-    c.shown = shown;
-    return c;
+    return listColumn(QString::fromUtf8(field), QString::fromUtf8(caption), width, QString::fromUtf8(sortIndex), shown);
 }
 
 } // namespace

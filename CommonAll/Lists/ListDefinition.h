@@ -26,6 +26,18 @@ struct ListColumn {
     bool computed() const { return bool(compute); }
 };
 
+inline ListColumn listColumn(const QString& field, const QString& caption, int width, const QString& sortIndex = {},
+                             bool shown = true)
+{
+    ListColumn c;
+    c.field = field;
+    c.caption = caption;
+    c.width = width;
+    c.sortIndex = sortIndex;
+    c.shown = shown;
+    return c;
+}
+
 // One list window's grid over one table: its columns, its key, where its layout is kept and the
 // texts of its refusals.
 struct ListDefinition {

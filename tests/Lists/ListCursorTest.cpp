@@ -44,15 +44,16 @@ protected:
         d.window = QStringLiteral("TestList");
         d.grid = QStringLiteral("grdPeople");
         d.keyField = QStringLiteral("Chart Number");
+        ListColumn initials = listColumn(QStringLiteral("Initials"), QStringLiteral("Initials"), 50);
+        initials.compute = [](const ListRow& r) {
+            return Value(r.value(QStringLiteral("Last Name")).toString().left(1) + r.value(QStringLiteral("First Name")).toString().left(1));
+        };
         d.columns = {
-            {QStringLiteral("Chart Number"), QStringLiteral("Chart"), 70, QStringLiteral("PRIMARY")},
-            {QStringLiteral("Last Name"), QStringLiteral("Last Name"), 120, QStringLiteral("IDXNAME")},
-            {QStringLiteral("First Name"), QStringLiteral("First Name"), 100},
-            {QStringLiteral("Date of Birth"), QStringLiteral("Born"), 80, QString(), false},
-            {QStringLiteral("Initials"), QStringLiteral("Initials"), 50, QString(), true, ListFormat::Text,
-             [](const ListRow& r) {
-                 return Value(r.value(QStringLiteral("Last Name")).toString().left(1) + r.value(QStringLiteral("First Name")).toString().left(1));
-             }},
+            listColumn(QStringLiteral("Chart Number"), QStringLiteral("Chart"), 70, QStringLiteral("PRIMARY")),
+            listColumn(QStringLiteral("Last Name"), QStringLiteral("Last Name"), 120, QStringLiteral("IDXNAME")),
+            listColumn(QStringLiteral("First Name"), QStringLiteral("First Name"), 100),
+            listColumn(QStringLiteral("Date of Birth"), QStringLiteral("Born"), 80, QString(), false),
+            initials,
         };
         return d;
     }
@@ -342,7 +343,7 @@ TEST_P(ListCursorTest, ValuesShowInTheListsFormats)
     TcpQuery::exec(db(), QStringLiteral("UPDATE KVPAT SET [Patient_Remainder_Balance] = ?, [Inactive] = ? WHERE [Chart Number] = ?"),
                    {Value(12.5), Value(true), Value(QStringLiteral("P001"))});
     ListDefinition d = people();
-    d.columns << ListColumn{QStringLiteral("Patient_Remainder_Balance"), QStringLiteral("Remainder"), 80};
+    d.columns << listColumn(QStringLiteral("Patient_Remainder_Balance"), QStringLiteral("Remainder"), 80);
     d.inactiveField = QStringLiteral("Inactive");
     ListCursor c(db(), d, boxes);
     c.seek(QStringLiteral("P001"));

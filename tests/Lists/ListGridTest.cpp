@@ -46,10 +46,10 @@ protected:
         d.grid = QStringLiteral("grdPeople");
         d.keyField = QStringLiteral("Chart Number");
         d.columns = {
-            {QStringLiteral("Chart Number"), QStringLiteral("Chart"), 70, QStringLiteral("PRIMARY")},
-            {QStringLiteral("Last Name"), QStringLiteral("Last Name"), 120, QStringLiteral("IDXNAME")},
-            {QStringLiteral("First Name"), QStringLiteral("First Name"), 100},
-            {QStringLiteral("Patient Type"), QStringLiteral("Type"), 80, QString(), false},
+            listColumn(QStringLiteral("Chart Number"), QStringLiteral("Chart"), 70, QStringLiteral("PRIMARY")),
+            listColumn(QStringLiteral("Last Name"), QStringLiteral("Last Name"), 120, QStringLiteral("IDXNAME")),
+            listColumn(QStringLiteral("First Name"), QStringLiteral("First Name"), 100),
+            listColumn(QStringLiteral("Patient Type"), QStringLiteral("Type"), 80, QString(), false),
         };
         return d;
     }
