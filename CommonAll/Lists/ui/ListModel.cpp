@@ -66,40 +66,31 @@ bool ListModel::sortByColumn(int column, int currentRow)
 
 bool ListModel::locate(const QString& field, const QString& value, bool partial, int fromRow)
 {
-    const int before = m_cursor.rowCount();
-    bool found = false;
-    try {
-        found = m_cursor.locate(field, value, partial, fromRow < 0 ? 0 : cursorRow(fromRow));
-    } catch (const DataError& e) {
-        m_boxes.error(e.text());
-        return false;
-    }
-    // A find beyond the rows read starts them afresh around it.
-    if (found && (m_cursor.rowCount() != before || m_front != 0 || m_cursor.foundRow() >= m_count)) {
-        beginResetModel();
-        m_front = 0;
-        m_count = m_cursor.rowCount();
-        endResetModel();
-    } else if (found) {
-        beginResetModel();
-        endResetModel();
-    }
-    return found;
+    return afterLocate([&] { return m_cursor.locate(field, value, partial, fromRow < 0 ? 0 : cursorRow(fromRow)); });
 }
 
 bool ListModel::locateNext(int fromRow)
 {
     if (!m_cursor.hasLocate())
         return false;
-    const int before = m_cursor.rowCount();
+    return afterLocate([&] { return m_cursor.locateNext(fromRow < 0 ? 0 : cursorRow(fromRow)); });
+}
+
+bool ListModel::afterLocate(const std::function<bool()>& search)
+{
+    auto shape = [this] {
+        return std::pair(m_cursor.rowCount(), m_cursor.rowCount() > 0 ? m_cursor.row(0).bookmark : -1);
+    };
+    const auto before = shape();
     bool found = false;
     try {
-        found = m_cursor.locateNext(fromRow < 0 ? 0 : cursorRow(fromRow));
+        found = search();
     } catch (const DataError& e) {
         m_boxes.error(e.text());
         return false;
     }
-    if (found && m_cursor.rowCount() != before) {
+    // A find beyond the rows read starts them afresh around it.
+    if (found && shape() != before) {
         beginResetModel();
         m_front = 0;
         m_count = m_cursor.rowCount();

@@ -51,6 +51,7 @@ public:
 private:
     template <typename F>
     bool resetWith(F&& read);
+    bool afterLocate(const std::function<bool()>& search);
     int cursorRow(int row) const { return row + m_front; }
 
     ListCursor& m_cursor;
