@@ -4,10 +4,10 @@
 #include "ListGrid.h"
 #include "ListModel.h"
 #include "MessageBoxes.h"
+#include "PracticeOptions.h"
 #include "ProgramOptions.h"
-#include "SecuritySession.h"
+#include "Session.h"
 #include "Settings.h"
-#include "ShellSession.h"
 #include "TformCode.h"
 
 #include <QApplication>
@@ -20,19 +20,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-
-bool CodePermissionCheck::checkPermission(int item)
-{
-    return m_session.checkPermission(item);
-}
-
-QString CodePermissionCheck::userCode() const
-{
-    SecuritySession* security = m_session.security();
-    return security ? security->userCode() : QString();
-}
-
-// ---------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -71,9 +58,8 @@ private:
     TformCodeList* m_list;
 };
 
-TformCodeList::TformCodeList(ShellSession& session, const CodeTable& table, QWidget* parent)
-    : QWidget(parent), m_session(session), m_table(table), m_permissions(session),
-      m_list(session.practice(), table, session.boxes())
+TformCodeList::TformCodeList(Session& session, const CodeTable& table, QWidget* parent)
+    : QWidget(parent), m_session(session), m_table(table), m_list(session.connection(), table, session.boxes())
 {
     setObjectName(table.windowClass);
     setWindowTitle(table.title);
@@ -138,7 +124,7 @@ TformCodeList::TformCodeList(ShellSession& session, const CodeTable& table, QWid
     // The last way of searching and the inactive choice are kept per list on this workstation;
     // the practice's option decides the first time.
     Settings& settings = session.settings();
-    const bool hideDefault = session.hasPractice() && session.options().flag(QStringLiteral("Hide_Inactive"));
+    const bool hideDefault = session.options().flag(QStringLiteral("Hide_Inactive"));
     m_hideInactive->setChecked(settings.readBool(DefaultsKey + QStringLiteral("\\") + table.windowClass,
                                                  QStringLiteral("Hide Inactive"), hideDefault));
     const int searchIndex = settings.readInt(DefaultsKey + QStringLiteral("\\") + table.windowClass,
@@ -241,7 +227,7 @@ void TformCodeList::updateButtons()
 
 void TformCodeList::openEditor(CodeRecordEditor::Mode mode)
 {
-    CodeRecordEditor editor(m_session.practice(), m_table, m_session.clock(), m_session.boxes(), m_permissions);
+    CodeRecordEditor editor(m_session, m_table);
     if (mode == CodeRecordEditor::Mode::New) {
         if (!editor.newRecord())
             return;
@@ -251,7 +237,7 @@ void TformCodeList::openEditor(CodeRecordEditor::Mode mode)
             return;
     }
     {
-        TformCode window(editor, m_session.practice(), m_session.boxes(), this);
+        TformCode window(editor, m_session.connection(), m_session.boxes(), this);
         if (runEditor)
             runEditor(window);
         else
@@ -282,7 +268,7 @@ void TformCodeList::btnDeleteClick()
     if (code.isEmpty())
         return;
     const int row = m_grid->currentIndex().row();
-    if (!CodeDeletion::remove(m_session.practice(), m_table, code, m_session.boxes(), m_permissions))
+    if (!CodeDeletion::remove(m_session, m_table, code))
         return;
     // The list stays where it was: the code after the deleted one takes its place.
     const QString next = m_model->keyAt(row + 1);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CodeTables.h"
-#include "PermissionCheck.h"
+#include "Session.h"
 
 #include <QWidget>
 
@@ -14,21 +14,8 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class ShellSession;
+class Session;
 class TformCode;
-
-// The code windows' permission checks, answered by the program's session (refusals are shown there
-// with the chance to override; a practice without users allows everything).
-class CodePermissionCheck final : public PermissionCheck
-{
-public:
-    explicit CodePermissionCheck(ShellSession& session) : m_session(session) {}
-    bool checkPermission(int item) override;
-    QString userCode() const override;
-
-private:
-    ShellSession& m_session;
-};
 
 // The list window of one code table in the main window's workspace: type-ahead search on the
 // code or the name, a paged grid, and the New / Edit / View / Delete commands.
@@ -36,7 +23,7 @@ class TformCodeList final : public QWidget
 {
     Q_OBJECT
 public:
-    TformCodeList(ShellSession& session, const CodeTable& table, QWidget* parent = nullptr);
+    TformCodeList(Session& session, const CodeTable& table, QWidget* parent = nullptr);
     ~TformCodeList() override;
 
     const CodeTable& table() const { return m_table; }
@@ -62,9 +49,8 @@ private:
     void refreshAt(const QString& code);
     void updateButtons();
 
-    ShellSession& m_session;
+    Session& m_session;
     const CodeTable& m_table;
-    CodePermissionCheck m_permissions;
     CodeList m_list;
     ListModel* m_model = nullptr;
     QLineEdit* m_search = nullptr;

@@ -7,10 +7,10 @@
 #include "ListModel.h"
 #include "MessageBoxes.h"
 #include "PatientDeletion.h"
+#include "PracticeOptions.h"
 #include "ProgramOptions.h"
-#include "RecordSession.h"
+#include "Session.h"
 #include "Settings.h"
-#include "ShellSession.h"
 #include "TformCase.h"
 #include "TformPatient.h"
 
@@ -55,8 +55,8 @@ private:
 
 // ---- TformPatientList
 
-TformPatientList::TformPatientList(ShellSession& session, QWidget* parent)
-    : QWidget(parent), m_session(session), m_list(session.practice(), session.boxes())
+TformPatientList::TformPatientList(Session& session, QWidget* parent)
+    : QWidget(parent), m_session(session), m_list(session.connection(), session.boxes())
 {
     setObjectName(QStringLiteral("TformPatientList"));
     setWindowTitle(QStringLiteral("Patients/Guarantors and Cases"));
@@ -284,8 +284,7 @@ void TformPatientList::editPatient()
 
 void TformPatientList::deletePatient()
 {
-    ShellPermissionCheck permissions(m_session);
-    if (PatientDeletion::deletePatient(m_session.practice(), m_session.boxes(), permissions, currentChart())) {
+    if (PatientDeletion::deletePatient(m_session, currentChart())) {
         m_patients->reread();
         loadCases(true);
     }
@@ -332,8 +331,7 @@ void TformPatientList::deleteCase()
     const qint64 caseNumber = currentCase();
     if (caseNumber <= 0)
         return;
-    ShellPermissionCheck permissions(m_session);
-    CaseEditor editor(m_session.practice(), m_session.clock(), m_session.boxes(), permissions);
+    CaseEditor editor(m_session);
     if (editor.open(caseNumber) && editor.deleteCase())
         loadCases(true);
 }

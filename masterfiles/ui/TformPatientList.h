@@ -10,7 +10,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
-class ShellSession;
+class Session;
 
 // "Patients/Guarantors and Cases": the patients found by name, chart number or another indexed
 // field, with the cases of the one selected beside them, and the commands of both.
@@ -18,7 +18,7 @@ class TformPatientList : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TformPatientList(ShellSession& session, QWidget* parent = nullptr);
+    explicit TformPatientList(Session& session, QWidget* parent = nullptr);
     ~TformPatientList() override;
 
     // Searches as the user types.
@@ -49,7 +49,7 @@ private:
     void updateButtons();
     QString searchIndex() const;
 
-    ShellSession& m_session;
+    Session& m_session;
     PatientList m_list;
     QString m_casesChart;
     QLineEdit* m_search = nullptr;

@@ -3,6 +3,7 @@
 #include "ListGrid.h"
 #include "ListModel.h"
 #include "MessageBoxes.h"
+#include "Session.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -12,8 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TformChartLookup::TformChartLookup(Connection& c, MessageBoxes& boxes, Settings* settings, QWidget* parent)
-    : QDialog(parent), m_lookup(c, boxes), m_boxes(boxes), m_settings(settings)
+TformChartLookup::TformChartLookup(Session& session, QWidget* parent)
+    : QDialog(parent), m_session(session), m_lookup(session.connection(), session.boxes())
 {
     setObjectName(QStringLiteral("TformChartLookup"));
     setWindowTitle(QStringLiteral("Find Patient"));
@@ -26,8 +27,8 @@ TformChartLookup::TformChartLookup(Connection& c, MessageBoxes& boxes, Settings*
     row->addWidget(label);
     row->addWidget(m_search, 1);
     top->addLayout(row);
-    m_model = new ListModel(m_lookup.cursor(), boxes, this);
-    m_grid = new ListGrid(m_model, boxes, this);
+    m_model = new ListModel(m_lookup.cursor(), session.boxes(), this);
+    m_grid = new ListGrid(m_model, session.boxes(), this);
     m_grid->setObjectName(QStringLiteral("grdPatients"));
     top->addWidget(m_grid, 1);
     auto* buttons = new QHBoxLayout;
@@ -50,16 +51,15 @@ TformChartLookup::TformChartLookup(Connection& c, MessageBoxes& boxes, Settings*
     });
     // The arrow keys of the search field move in the list.
     m_search->installEventFilter(this);
-    if (m_settings)
-        m_grid->restoreLayout(*m_settings);
+    // The grid's columns as this workstation left them.
+    m_grid->restoreLayout(session.settings());
     resize(560, 420);
     search(QString());
 }
 
 TformChartLookup::~TformChartLookup()
 {
-    if (m_settings)
-        m_grid->saveLayout(*m_settings);
+    m_grid->saveLayout(m_session.settings());
 }
 
 bool TformChartLookup::eventFilter(QObject* watched, QEvent* event)

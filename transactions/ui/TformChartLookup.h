@@ -4,12 +4,10 @@
 
 #include <QDialog>
 
-class Connection;
 class ListGrid;
 class ListModel;
-class MessageBoxes;
 class QLineEdit;
-class Settings;
+class Session;
 
 // Finding a chart by the patient's name: the patients whose last name starts with what is typed
 // (and, after a comma, whose first name does), read a page at a time as the list scrolls, so a
@@ -18,8 +16,7 @@ class TformChartLookup : public QDialog
 {
     Q_OBJECT
 public:
-    // With settings, the grid's columns are kept for the next time.
-    TformChartLookup(Connection& c, MessageBoxes& boxes, Settings* settings = nullptr, QWidget* parent = nullptr);
+    explicit TformChartLookup(Session& session, QWidget* parent = nullptr);
     ~TformChartLookup() override;
 
     QLineEdit* searchEdit() const { return m_search; }
@@ -33,9 +30,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Session& m_session;
     ChartLookup m_lookup;
-    MessageBoxes& m_boxes;
-    Settings* m_settings;
     QLineEdit* m_search = nullptr;
     ListModel* m_model = nullptr;
     ListGrid* m_grid = nullptr;
