@@ -15,8 +15,6 @@ protected:
             out << c.row(i).key;
         return out;
     }
-
-    ScriptedMessageBoxes boxes;
 };
 
 TEST_P(PatientListTest, SearchesByEachIndexAndLeavesInactivePatientsOutWhenAsked)
