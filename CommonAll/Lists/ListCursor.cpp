@@ -29,9 +29,11 @@ bool ListRow::has(const QString& field) const
 // ---- ListCursor
 
 ListCursor::ListCursor(Connection& c, ListDefinition definition, MessageBoxes& boxes)
-    : m_c(c), m_def(std::move(definition)), m_boxes(boxes), m_index(m_def.defaultIndex)
+    : m_c(c), m_def(std::move(definition)), m_boxes(boxes)
 {
     resetLayout();
+    m_index.clear();
+    setIndex(m_def.defaultIndex);
 }
 
 ListCursor::~ListCursor() = default;
@@ -49,7 +51,7 @@ void ListCursor::dropTable()
 
 void ListCursor::setIndex(const QString& tag)
 {
-    if (tag.compare(m_index, Qt::CaseInsensitive) == 0)
+    if (tag.compare(m_index, Qt::CaseInsensitive) == 0 && !tag.isEmpty())
         return;
     m_index = tag;
     m_sortField.clear();
