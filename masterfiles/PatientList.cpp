@@ -11,6 +11,18 @@ ListColumn column(const char* field, const char* caption, int width, const char*
     return listColumn(QString::fromUtf8(field), QString::fromUtf8(caption), width, QString::fromUtf8(sortIndex), shown);
 }
 
+// The patients of KVPAT by chart number, in name order to begin with.
+ListDefinition patients(const char* window)
+{
+    ListDefinition d;
+    d.table = Patients;
+    d.window = QString::fromUtf8(window);
+    d.grid = QStringLiteral("grdPatients");
+    d.keyField = QStringLiteral("Chart Number");
+    d.defaultIndex = QStringLiteral("IDXNAME");
+    return d;
+}
+
 } // namespace
 
 const QList<PatientList::SearchField>& PatientList::searchFields()
@@ -27,12 +39,7 @@ const QList<PatientList::SearchField>& PatientList::searchFields()
 
 ListDefinition PatientList::definition()
 {
-    ListDefinition d;
-    d.table = Patients;
-    d.window = QStringLiteral("TformPatientList");
-    d.grid = QStringLiteral("grdPatients");
-    d.keyField = QStringLiteral("Chart Number");
-    d.defaultIndex = QStringLiteral("IDXNAME");
+    ListDefinition d = patients("TformPatientList");
     d.inactiveField = QStringLiteral("Inactive");
     d.columns = {
         column("Chart Number", "Chart", 80, "PRIMARY"),
@@ -97,12 +104,7 @@ QList<PatientList::CaseRow> PatientList::cases(const QString& chart) const
 
 ListDefinition ChartLookup::definition()
 {
-    ListDefinition d;
-    d.table = Patients;
-    d.window = QStringLiteral("TformChartLookup");
-    d.grid = QStringLiteral("grdPatients");
-    d.keyField = QStringLiteral("Chart Number");
-    d.defaultIndex = QStringLiteral("IDXNAME");
+    ListDefinition d = patients("TformChartLookup");
     d.columns = {
         // The typed name ranges over the name index, so the lookup keeps that order.
         column("Chart Number", "Chart Number", 100),

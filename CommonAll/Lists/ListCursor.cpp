@@ -281,43 +281,38 @@ bool ListCursor::placeTableAt(int row, bool forward)
 
 int ListCursor::readForward(int count)
 {
+    return readOn(true, count);
+}
+
+int ListCursor::readBackward(int count)
+{
+    if (!m_rows.isEmpty() && !placeTableAt(0, false)) {
+        m_atStart = true;
+        return 0;
+    }
+    return readOn(false, count);
+}
+
+int ListCursor::readOn(bool forward, int count)
+{
     int n = 0;
     m_table->setReadAhead(count);
     while (n < count) {
-        m_table->next();
-        if (m_table->eof()) {
-            m_atEnd = true;
+        forward ? m_table->next() : m_table->prior();
+        if (forward ? m_table->eof() : m_table->bof()) {
+            (forward ? m_atEnd : m_atStart) = true;
             break;
         }
         ListRow r = readCurrent();
         // A row deleted elsewhere can bring the table back over rows already read.
         if (!remember(r))
             continue;
-        m_rows << std::move(r);
-        ++n;
-    }
-    return n;
-}
-
-int ListCursor::readBackward(int count)
-{
-    int n = 0;
-    if (!m_rows.isEmpty() && !placeTableAt(0, false)) {
-        m_atStart = true;
-        return 0;
-    }
-    m_table->setReadAhead(count);
-    while (n < count) {
-        m_table->prior();
-        if (m_table->bof()) {
-            m_atStart = true;
-            break;
+        if (forward) {
+            m_rows << std::move(r);
+        } else {
+            m_rows.prepend(std::move(r));
+            ++m_found;
         }
-        ListRow r = readCurrent();
-        if (!remember(r))
-            continue;
-        m_rows.prepend(std::move(r));
-        ++m_found;
         ++n;
     }
     return n;

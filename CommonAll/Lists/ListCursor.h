@@ -159,6 +159,7 @@ private:
     bool placeTableAt(int row, bool forward);
     int readForward(int count);
     int readBackward(int count);
+    int readOn(bool forward, int count);
     bool rowMatches(const ListRow& row, const Locate& locate) const;
     bool runLocate(int fromRow, bool inclusive);
 
