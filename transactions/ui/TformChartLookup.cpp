@@ -81,6 +81,11 @@ QString TformChartLookup::chart() const
 
 void TformChartLookup::search(const QString& text)
 {
+    // Searching from outside shows the text in the field, whose change searches.
+    if (m_search->text() != text) {
+        m_search->setText(text);
+        return;
+    }
     m_model->read([&] { m_lookup.search(text); });
     if (m_model->rowCount() > 0)
         m_grid->setCurrentRow(0);
