@@ -516,124 +516,60 @@ QString nameOf(Connection& c, const QString& table, const QString& code)
 } // namespace CodeLookup
 
 // ---------------------------------------------------------------------------------------------
-// CodeListCursor
+// CodeList
 
-CodeListCursor::CodeListCursor(Connection& c, const CodeTable& table)
-    : m_c(c), m_table(table), m_index(table.keyIndex)
+ListDefinition CodeList::definition(Connection& c, const CodeTable& table)
 {
+    const TableDef& def = c.tableDef(table.table);
+    ListDefinition d;
+    d.table = table.table;
+    d.window = table.windowClass;
+    d.grid = QStringLiteral("grd") + table.table.left(1).toUpper() + table.table.mid(1).toLower();
+    d.keyField = table.keyField;
+    d.keyIndex = table.keyIndex;
+    d.defaultIndex = table.keyIndex;
+    if (def.hasField(QStringLiteral("Inactive")))
+        d.inactiveField = QStringLiteral("Inactive");
+    // The index a column orders by: the one whose key begins with the column alone, the list's
+    // own searches first.
+    auto indexOf = [&](const QString& field) {
+        QStringList tags;
+        for (const CodeSearch& s : table.searches)
+            tags << s.index;
+        for (const IndexDef& ix : def.indexes)
+            tags << ix.name;
+        for (const QString& tag : tags) {
+            const IndexDef* ix = def.index(tag);
+            const QList<IndexPart> parts = ix ? ix->parts() : QList<IndexPart>{};
+            if (!parts.isEmpty() && parts[0].terms.size() == 1 && !parts[0].terms[0].literal
+                && parts[0].terms[0].text.compare(field, Qt::CaseInsensitive) == 0)
+                return ix->name;
+        }
+        return QString();
+    };
+    for (const CodeListColumn& col : table.columns) {
+        ListColumn lc;
+        lc.field = col.field;
+        lc.caption = col.header;
+        lc.width = col.width;
+        lc.format = col.money ? ListFormat::Money : ListFormat::Auto;
+        lc.sortIndex = indexOf(col.field);
+        d.columns << lc;
+    }
+    return d;
 }
 
-CodeListCursor::~CodeListCursor() = default;
-
-void CodeListCursor::setSearchIndex(const QString& index)
+CodeList::CodeList(Connection& c, const CodeTable& table, MessageBoxes& boxes)
+    : m_table(table), m_hasInactive(c.tableDef(table.table).hasField(QStringLiteral("Inactive"))),
+      m_cursor(c, definition(c, table), boxes)
 {
-    m_index = index;
-    m_t.reset();
-    m_back.reset();
+    m_cursor.setPageSizes(PageSize, BackPageSize);
 }
 
-void CodeListCursor::setHideInactive(bool hide)
+void CodeList::setHideInactive(bool hide)
 {
     m_hideInactive = hide;
-    m_t.reset();
-    m_back.reset();
-}
-
-std::unique_ptr<TcpTable> CodeListCursor::openTable() const
-{
-    auto t = std::make_unique<TcpTable>(m_c);
-    t->setTableName(m_table.table);
-    t->setIndexName(m_index);
-    t->open();
-    if (m_hideInactive && t->fieldExists(QStringLiteral("Inactive"))) {
-        t->setFilter(QStringLiteral("Inactive = null OR Inactive = false"));
-        t->setFiltered(true);
-    }
-    return t;
-}
-
-void CodeListCursor::reopen()
-{
-    m_t = openTable();
-    m_back = openTable();
-}
-
-void CodeListCursor::seek(const QString& text)
-{
-    if (!m_t)
-        reopen();
-    const QString want = text.trimmed();
-    if (want.isEmpty()) {
-        m_t->first();
-        m_atStart = true;
-        m_backPositioned = false;
-    } else {
-        m_t->findNearest({Value(want)});
-        // The rows before the found one come from a second table, so the grid can page upwards too.
-        m_back->findNearest({Value(want)});
-        if (m_back->hasRecord() && !m_back->eof()) {
-            m_backPositioned = false;
-        } else {
-            m_back->last();
-            m_backPositioned = m_back->hasRecord() && !m_back->eof();
-        }
-        m_atStart = !m_back->hasRecord();
-    }
-    m_positioned = m_t->hasRecord() && !m_t->eof();
-    m_atEnd = !m_positioned;
-}
-
-RowData CodeListCursor::current(TcpTable& t) const
-{
-    QStringList fields;
-    for (const CodeListColumn& col : m_table.columns)
-        fields << col.field;
-    if (!fields.contains(m_table.keyField))
-        fields << m_table.keyField;
-    RowData r;
-    for (const QString& f : fields)
-        r.set(f, t.value(f));
-    const bool hasInactive = t.fieldExists(QStringLiteral("Inactive"));
-    r.set(QStringLiteral("Inactive"), hasInactive ? Value(isInactive(t.value(QStringLiteral("Inactive")))) : Value(false));
-    return r;
-}
-
-QList<RowData> CodeListCursor::fetch(int count)
-{
-    QList<RowData> out;
-    if (!m_t || m_atEnd)
-        return out;
-    while (out.size() < count) {
-        if (!m_positioned) {
-            m_t->next();
-            if (m_t->eof()) {
-                m_atEnd = true;
-                break;
-            }
-        }
-        m_positioned = false;
-        out.append(current(*m_t));
-    }
-    return out;
-}
-
-QList<RowData> CodeListCursor::fetchBefore(int count)
-{
-    QList<RowData> out;
-    if (!m_back || m_atStart)
-        return out;
-    while (out.size() < count) {
-        if (!m_backPositioned) {
-            m_back->prior();
-            if (m_back->bof()) {
-                m_atStart = true;
-                break;
-            }
-        }
-        m_backPositioned = false;
-        out.prepend(current(*m_back));
-    }
-    return out;
+    m_cursor.setFilter(hide && m_hasInactive ? QStringLiteral("Inactive = null OR Inactive = false") : QString());
 }
 
 // ---------------------------------------------------------------------------------------------

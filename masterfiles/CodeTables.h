@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FieldDefaults.h"
+#include "ListCursor.h"
 #include "RecordLock.h"
 #include "RowData.h"
 #include "TcpTable.h"
@@ -125,43 +126,32 @@ bool exists(Connection& c, const QString& table, const QString& code);
 QString nameOf(Connection& c, const QString& table, const QString& code);
 } // namespace CodeLookup
 
-// The rows of a code list as the grid pages through them: positioned by a nearest seek on the
-// search index, read forward a page at a time, never the whole table.
-class CodeListCursor
+// The rules of a code table's list window: its grid over the table in the order of the chosen
+// search, a few rows before the found one, inactive codes dimmed or left out.
+class CodeList
 {
 public:
-    CodeListCursor(Connection& c, const CodeTable& table);
-    ~CodeListCursor();
+    static constexpr int PageSize = 60;
+    static constexpr int BackPageSize = 20;
 
-    void setSearchIndex(const QString& index);
-    const QString& searchIndex() const { return m_index; }
-    // Inactive codes left out of the list.
+    // The grid's columns; a column orders the list by the index that begins with its field.
+    static ListDefinition definition(Connection& c, const CodeTable& table);
+
+    CodeList(Connection& c, const CodeTable& table, MessageBoxes& boxes);
+
+    const CodeTable& table() const { return m_table; }
+    ListCursor& cursor() { return m_cursor; }
+    void setSearchIndex(const QString& index) { m_cursor.setIndex(index); }
+    const QString& searchIndex() const { return m_cursor.index(); }
+    // Inactive codes left out of the list (for tables that mark codes inactive).
     void setHideInactive(bool hide);
     bool hideInactive() const { return m_hideInactive; }
-    // Starts the list at the first record whose search key is at or after the text.
-    void seek(const QString& text);
-    // The next rows (the shown columns, the key and Inactive); fewer when the end is reached.
-    QList<RowData> fetch(int count);
-    bool atEnd() const { return m_atEnd; }
-    // The rows before the first one handed out since the seek, in list order; fewer at the start.
-    QList<RowData> fetchBefore(int count);
-    bool atStart() const { return m_atStart; }
 
 private:
-    std::unique_ptr<TcpTable> openTable() const;
-    RowData current(TcpTable& t) const;
-    void reopen();
-
-    Connection& m_c;
     const CodeTable& m_table;
-    std::unique_ptr<TcpTable> m_t;
-    std::unique_ptr<TcpTable> m_back;   // walks backwards from the seek
-    QString m_index;
+    bool m_hasInactive = false;
     bool m_hideInactive = false;
-    bool m_atEnd = true;
-    bool m_atStart = true;
-    bool m_positioned = false;       // the current record is the next one to hand out
-    bool m_backPositioned = false;   // the back table's current record is the next one before
+    ListCursor m_cursor;
 };
 
 // Where the edit window puts the user after a refused save: the field to focus and the message.

@@ -68,7 +68,7 @@ using NodePtr = std::unique_ptr<Node>;
 namespace {
 
 struct Token {
-    enum T { End, Number, String, Ident, Field, Op, LParen, RParen, Comma } t = End;
+    enum T { End, Number, String, Ident, Field, Op, LParen, RParen, Comma, Param } t = End;
     QString text;
     int field = -1;
     qsizetype pos = 0;
@@ -77,8 +77,8 @@ struct Token {
 class Parser
 {
 public:
-    Parser(const QString& text, const QList<FieldDef>& fields, const Clock* clock)
-        : m_s(text), m_fields(fields), m_clock(clock)
+    Parser(const QString& text, const QList<FieldDef>& fields, const QList<Value>& params, const Clock* clock)
+        : m_s(text), m_fields(fields), m_params(params), m_clock(clock)
     {
         for (int i = 0; i < fields.size(); ++i)
             m_byLength.append(i);
@@ -92,6 +92,8 @@ public:
         NodePtr n = orExpr();
         if (m_tok.t != Token::End)
             fail(QStringLiteral("unexpected \"%1\" at position %2").arg(m_tok.text).arg(m_tok.pos + 1));
+        if (m_nextParam != m_params.size())
+            fail(QStringLiteral("%1 values given for %2 parameters").arg(m_params.size()).arg(m_nextParam));
         return n;
     }
 
@@ -181,6 +183,7 @@ private:
         if (c == u'(') { m_tok.t = Token::LParen; m_tok.text = c; ++m_pos; return; }
         if (c == u')') { m_tok.t = Token::RParen; m_tok.text = c; ++m_pos; return; }
         if (c == u',') { m_tok.t = Token::Comma; m_tok.text = c; ++m_pos; return; }
+        if (c == u'?') { m_tok.t = Token::Param; m_tok.text = c; ++m_pos; return; }
         for (const char* op : {"<>", "<=", ">=", "!=", "==", "=", "<", ">", "#", "+", "-", "*", "/", "!"}) {
             if (dotWord(op)) {
                 m_tok.t = Token::Op;
@@ -353,6 +356,14 @@ private:
         case Token::String:
             advance();
             return literal(tok.text.isEmpty() ? Value() : Value(tok.text));
+        case Token::Param: {
+            // A value bound in place of the ?: it never passes through the expression's text.
+            advance();
+            if (m_nextParam >= m_params.size())
+                fail(QStringLiteral("no value for the parameter at position %1").arg(tok.pos + 1));
+            const Value& v = m_params[m_nextParam++];
+            return literal(v.isEmpty() ? Value() : v);
+        }
         case Token::Field: {
             advance();
             NodePtr n = make(Kind::Field, typeOfField(m_fields[tok.field].type));
@@ -445,6 +456,8 @@ private:
 
     QString m_s;
     const QList<FieldDef>& m_fields;
+    const QList<Value>& m_params;
+    qsizetype m_nextParam = 0;
     const Clock* m_clock;
     QList<int> m_byLength;
     qsizetype m_pos = 0;
@@ -807,11 +820,17 @@ QString FilterExpression::normalize(const QString& text)
 }
 
 FilterExpression::FilterExpression(const QString& text, const QList<FieldDef>& fields, const Clock* clock)
+    : FilterExpression(text, fields, {}, clock)
+{
+}
+
+FilterExpression::FilterExpression(const QString& text, const QList<FieldDef>& fields, const QList<Value>& params,
+                                   const Clock* clock)
     : m_text(normalize(text)), m_fields(fields)
 {
     if (m_text.trimmed().isEmpty())
         bad(text, QStringLiteral("the expression is empty"));
-    m_root = Parser(m_text, m_fields, clock).parse();
+    m_root = Parser(m_text, m_fields, params, clock).parse();
 }
 
 FilterExpression::~FilterExpression() = default;

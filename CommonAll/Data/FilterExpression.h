@@ -29,6 +29,10 @@ public:
     // Parses the normalised form of text against the given fields; throws DataError(BadFilter)
     // naming the problem for a malformed expression or an unknown field.
     FilterExpression(const QString& text, const QList<FieldDef>& fields, const Clock* clock = nullptr);
+    // The same with ? placeholders, each taking the next of `params`: what a user typed goes in as a
+    // value and is never read as part of the expression.
+    FilterExpression(const QString& text, const QList<FieldDef>& fields, const QList<Value>& params,
+                     const Clock* clock = nullptr);
     ~FilterExpression();
     FilterExpression(FilterExpression&&) noexcept;
     FilterExpression& operator=(FilterExpression&&) noexcept;

@@ -97,7 +97,7 @@ void TcpTable::open()
     m_dateModified = m_def->fieldIndex(dateModifiedName);
     prepareIndex();
     if (m_filtered && !m_filterText.isEmpty())
-        m_filter.emplace(m_filterText, m_def->fields, nullptr);
+        m_filter.emplace(m_filterText, m_def->fields, m_filterParams, nullptr);
     m_state = State::Browse;
     first();
 }
@@ -413,7 +413,7 @@ void TcpTable::loadPage(Dir dir, std::vector<Row> rows, int limit)
 void TcpTable::first()
 {
     requireBrowse("first");
-    m_pageSize = 16;
+    m_pageSize = m_readAhead > 0 ? m_readAhead : 16;
     auto rows = fetch(Dir::Forward, nullptr, m_pageSize);
     if (rows.empty()) {
         clearCurrent();
@@ -428,7 +428,7 @@ void TcpTable::first()
 void TcpTable::last()
 {
     requireBrowse("last");
-    m_pageSize = 16;
+    m_pageSize = m_readAhead > 0 ? m_readAhead : 16;
     auto rows = fetch(Dir::Backward, nullptr, m_pageSize);
     if (rows.empty()) {
         clearCurrent();
@@ -457,7 +457,7 @@ bool TcpTable::advance(Dir dir)
             return false;
     }
     ensureKey();
-    m_pageSize = std::min(m_pageSize * 2, maxPage);
+    m_pageSize = m_readAhead > 0 ? m_readAhead : std::min(m_pageSize * 2, maxPage);
     const QList<Value> key = m_row.key;
     auto rows = fetch(dir, &key, m_pageSize);
     if (rows.empty()) {
@@ -603,6 +603,36 @@ void TcpTable::cancelRange()
     m_pageAtEnd = false;
 }
 
+bool TcpTable::locateNext(const FilterExpression& condition, bool fromStart)
+{
+    requireBrowse("locateNext");
+    Query q;
+    addRangeAndFilter(q, false, false);
+    const FilterExpression::Sql sql = condition.toSql(m_c.kind());
+    q.conds << u'(' + sql.text + u')';
+    q.params << sql.params;
+    if (!fromStart && m_hasRow) {
+        ensureKey();
+        const QList<Value> after = m_row.key;
+        addKeyBound(q, int(after.size()), m_descending ? "<" : ">", after);
+    }
+    Statement& st = m_c.cached(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT 1")
+                                   .arg(m_selectList, m_def->name, whereText(q), m_orderAsc));
+    bindAll(st, q.params);
+    std::optional<Row> found;
+    if (st.next())
+        found = readRow(st);
+    st.reset();
+    if (!found)
+        return false;
+    setCurrent(std::move(*found));
+    m_page.clear();
+    m_pageAtEnd = false;
+    m_pageSize = 16;
+    m_eof = m_bof = false;
+    return true;
+}
+
 TcpTable::Bookmark TcpTable::bookmark() const
 {
     requireRecord();
@@ -622,13 +652,14 @@ bool TcpTable::gotoBookmark(Bookmark b)
     return true;
 }
 
-void TcpTable::setFilter(const QString& expression)
+void TcpTable::setFilter(const QString& expression, const QList<Value>& params)
 {
     m_filterText = expression;
+    m_filterParams = params;
     if (isOpen() && m_filtered) {
         m_filter.reset();
         if (!expression.trimmed().isEmpty())
-            m_filter.emplace(expression, m_def->fields, nullptr);
+            m_filter.emplace(expression, m_def->fields, m_filterParams, nullptr);
         invalidateQueries();
         first();
     }
@@ -641,7 +672,7 @@ void TcpTable::setFiltered(bool on)
     if (isOpen()) {
         std::optional<FilterExpression> f;
         if (on && !m_filterText.trimmed().isEmpty())
-            f.emplace(m_filterText, m_def->fields, nullptr);
+            f.emplace(m_filterText, m_def->fields, m_filterParams, nullptr);
         m_filtered = on;
         m_filter = std::move(f);
         invalidateQueries();

@@ -7,6 +7,7 @@
 #include "Value.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -78,6 +79,9 @@ public:
     bool dontAddDateModified() const { return m_dontAddDateModified; }
     // false (the default): a key seek matches a leading part of a text key.
     void setExactMatch(bool v) { m_exactMatch = v; }
+    // Rows read per query when moving on (0, the default: start small and double, for walks that
+    // may stop after a few rows). A list that shows pages of rows reads a page per query.
+    void setReadAhead(int rows) { m_readAhead = rows > 0 ? std::min(rows, 4096) : 0; }
     // The owner recorded for the record locks this table takes; the table itself by default.
     void setLockOwner(const LockOwner* owner) { m_lockOwner = owner ? owner : &m_ownLock; }
     const LockOwner* lockOwner() const { return m_lockOwner; }
@@ -91,7 +95,8 @@ public:
     const TableDef& def() const { return *m_def; }
 
     // Filter in the record-filter language; applied while filtered is on (normalised when switched on).
-    void setFilter(const QString& expression);
+    // Each ? of the expression takes the next of `params`.
+    void setFilter(const QString& expression, const QList<Value>& params = {});
     const QString& filter() const { return m_filterText; }
     void setFiltered(bool on);
     bool filtered() const { return m_filtered; }
@@ -116,6 +121,11 @@ public:
     void setRange(const QList<Value>& start, const QList<Value>& end);
     void cancelRange();
     bool hasRange() const { return m_range.has_value(); }
+
+    // Moves to the first record after the current one in index order (from the first record when
+    // fromStart or without a current record), within range and filter, for which `condition` also
+    // holds; one indexed query. false leaves the position as it was.
+    bool locateNext(const FilterExpression& condition, bool fromStart);
 
     Bookmark bookmark() const;
     // Moves to the record; false when it no longer exists (or is outside range/filter).
@@ -226,6 +236,7 @@ private:
     QList<Value> m_rangeStart, m_rangeEnd;   // normalised range keys
 
     QString m_filterText;
+    QList<Value> m_filterParams;
     bool m_filtered = false;
     std::optional<FilterExpression> m_filter;
     std::optional<Range> m_range;
@@ -240,6 +251,7 @@ private:
     Dir m_pageDir = Dir::Forward;
     bool m_pageAtEnd = false;   // the page holds the last rows in its direction
     int m_pageSize = 16;
+    int m_readAhead = 0;
 
     // Edit/insert buffer.
     QList<Value> m_buffer;

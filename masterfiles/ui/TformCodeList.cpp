@@ -1,181 +1,29 @@
-#include "PracticeOptions.h"
 #include "TformCodeList.h"
 
 #include "DataError.h"
-#include "Formats.h"
+#include "ListGrid.h"
+#include "ListModel.h"
 #include "MessageBoxes.h"
+#include "PracticeOptions.h"
 #include "ProgramOptions.h"
-#include "Settings.h"
 #include "Session.h"
+#include "Settings.h"
 #include "TformCode.h"
-#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QColor>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTableView>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
-
-CodeListModel::CodeListModel(Connection& c, const CodeTable& table, QObject* parent)
-    : QAbstractTableModel(parent), m_table(table), m_cursor(c, table)
-{
-}
-
-void CodeListModel::setSearchIndex(const QString& index)
-{
-    m_cursor.setSearchIndex(index);
-}
-
-void CodeListModel::setHideInactive(bool hide)
-{
-    m_cursor.setHideInactive(hide);
-}
-
-void CodeListModel::seek(const QString& text)
-{
-    beginResetModel();
-    m_failed = false;
-    try {
-        m_cursor.seek(text);
-        m_rows = m_cursor.fetch(PageSize);
-        const QList<RowData> before = m_cursor.fetchBefore(BackPageSize);
-        m_found = int(before.size());
-        m_rows = before + m_rows;
-    } catch (const DataError&) {
-        m_rows.clear();
-        m_found = 0;
-        m_failed = true;
-        endResetModel();
-        throw;
-    }
-    endResetModel();
-}
-
-int CodeListModel::fetchBefore()
-{
-    QList<RowData> before;
-    try {
-        before = m_cursor.fetchBefore(BackPageSize);
-    } catch (const DataError& e) {
-        m_failed = true;
-        if (onError)
-            onError(e.text());
-        return 0;
-    }
-    if (before.isEmpty())
-        return 0;
-    beginInsertRows({}, 0, int(before.size() - 1));
-    m_rows = before + m_rows;
-    m_found += int(before.size());
-    endInsertRows();
-    return int(before.size());
-}
-
-QString CodeListModel::codeAt(int row) const
-{
-    if (row < 0 || row >= m_rows.size())
-        return {};
-    return m_rows[row].text(m_table.keyField).trimmed();
-}
-
-int CodeListModel::rowOf(const QString& code) const
-{
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (codeAt(i).compare(code.trimmed(), Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-int CodeListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int CodeListModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_table.columns.size());
-}
-
-QVariant CodeListModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const RowData& r = m_rows[index.row()];
-    const CodeListColumn& col = m_table.columns[index.column()];
-    switch (role) {
-    case Qt::DisplayRole:
-        if (col.money) {
-            if (r.value(col.field).isEmpty())
-                return QString();
-            return formatNumber(u"%.2f", r.money(col.field));
-        }
-        return r.text(col.field).trimmed();
-    case Qt::TextAlignmentRole:
-        return col.money ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
-    case Qt::ForegroundRole:
-        if (r.flag(QStringLiteral("Inactive")))
-            return QColor(Qt::gray);
-        return {};
-    case Qt::ToolTipRole:
-        if (r.flag(QStringLiteral("Inactive")))
-            return QStringLiteral("Inactive");
-        return {};
-    default:
-        return {};
-    }
-}
-
-QVariant CodeListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_table.columns.size())
-        return m_table.columns[section].header;
-    return {};
-}
-
-bool CodeListModel::canFetchMore(const QModelIndex& parent) const
-{
-    return !parent.isValid() && !m_failed && !m_cursor.atEnd();
-}
-
-void CodeListModel::fetchMore(const QModelIndex& parent)
-{
-    if (parent.isValid())
-        return;
-    QList<RowData> more;
-    try {
-        more = m_cursor.fetch(PageSize);
-    } catch (const DataError& e) {
-        m_failed = true;
-        if (onError)
-            onError(e.text());
-        return;
-    }
-    if (more.isEmpty())
-        return;
-    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + more.size() - 1));
-    m_rows.append(more);
-    endInsertRows();
-}
-
-// ---------------------------------------------------------------------------------------------
 
 namespace {
 
 const QString DefaultsKey = QStringLiteral("Defaults\\Code Lists");
-
-QString objectPart(const QString& table)
-{
-    return table.left(1).toUpper() + table.mid(1).toLower();
-}
 
 } // namespace
 
@@ -190,8 +38,6 @@ public:
         if (event->type() != QEvent::KeyPress)
             return false;
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Up || key == Qt::Key_PageUp) && m_list->m_grid->currentIndex().row() <= 0)
-            m_list->fetchBefore();
         if (watched == m_list->m_search) {
             if (key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
                 QApplication::sendEvent(m_list->m_grid, event);
@@ -213,7 +59,7 @@ private:
 };
 
 TformCodeList::TformCodeList(Session& session, const CodeTable& table, QWidget* parent)
-    : QWidget(parent), m_session(session), m_table(table)
+    : QWidget(parent), m_session(session), m_table(table), m_list(session.connection(), table, session.boxes())
 {
     setObjectName(table.windowClass);
     setWindowTitle(table.title);
@@ -242,21 +88,9 @@ TformCodeList::TformCodeList(Session& session, const CodeTable& table, QWidget* 
     searchRow->addSpacing(12);
     searchRow->addWidget(m_hideInactive);
 
-    m_model = new CodeListModel(session.connection(), table, this);
-    m_model->onError = [this](const QString& text) { m_session.boxes().error(text); };
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("grd") + objectPart(table.table));
-    m_grid->setModel(m_model);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setAlternatingRowColors(true);
-    m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->horizontalHeader()->setHighlightSections(false);
-    for (int i = 0; i < table.columns.size(); ++i)
-        m_grid->setColumnWidth(i, table.columns[i].width);
+    m_model = new ListModel(m_list.cursor(), session.boxes(), this);
+    m_grid = new ListGrid(m_model, session.boxes(), this);
+    m_grid->setObjectName(m_list.cursor().definition().grid);
 
     auto makeButton = [this](const QString& name, const QString& text) {
         auto* b = new QPushButton(text, this);
@@ -297,19 +131,27 @@ TformCodeList::TformCodeList(Session& session, const CodeTable& table, QWidget* 
                                              QStringLiteral("Search Field"), 0);
     if (searchIndex >= 0 && searchIndex < m_searchField->count())
         m_searchField->setCurrentIndex(searchIndex);
-    WindowPlacement::restoreGrid(m_grid->horizontalHeader(), settings, table.windowClass, m_grid->objectName());
+    m_grid->restoreLayout(settings);
 
-    m_model->setHideInactive(m_hideInactive->isChecked());
-    m_model->setSearchIndex(m_searchField->currentData().toString());
+    m_list.setHideInactive(m_hideInactive->isChecked());
+    m_list.setSearchIndex(m_searchField->currentData().toString());
 
     connect(m_search, &QLineEdit::textChanged, this, [this] { search(); });
     connect(m_searchField, &QComboBox::currentIndexChanged, this, [this] {
-        m_model->setSearchIndex(m_searchField->currentData().toString());
+        m_list.setSearchIndex(m_searchField->currentData().toString());
         search();
+    });
+    // Ordered by a column's title, the search goes by that field when the list offers it.
+    connect(m_grid, &ListGrid::sorted, this, [this] {
+        const int at = m_searchField->findData(m_list.searchIndex());
+        if (at >= 0 && at != m_searchField->currentIndex()) {
+            const QSignalBlocker block(m_searchField);
+            m_searchField->setCurrentIndex(at);
+        }
     });
     connect(m_hideInactive, &QCheckBox::toggled, this, [this](bool on) {
         const QString code = currentCode();
-        m_model->setHideInactive(on);
+        m_list.setHideInactive(on);
         refreshAt(code);
     });
     connect(btnNew, &QPushButton::clicked, this, [this] { btnNewClick(); });
@@ -331,10 +173,6 @@ TformCodeList::TformCodeList(Session& session, const CodeTable& table, QWidget* 
     m_grid->installEventFilter(gridKeys);
     m_search->installEventFilter(gridKeys);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateButtons(); });
-    connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value == m_grid->verticalScrollBar()->minimum())
-            fetchBefore();
-    });
 
     search();
     m_search->setFocus();
@@ -346,74 +184,36 @@ TformCodeList::~TformCodeList()
     const QString key = DefaultsKey + QStringLiteral("\\") + m_table.windowClass;
     settings.writeBool(key, QStringLiteral("Hide Inactive"), m_hideInactive->isChecked());
     settings.writeInt(key, QStringLiteral("Search Field"), m_searchField->currentIndex());
-    WindowPlacement::saveGrid(m_grid->horizontalHeader(), settings, m_table.windowClass, m_grid->objectName());
+    m_grid->saveLayout(settings);
 }
 
 QString TformCodeList::currentCode() const
 {
-    const QModelIndex i = m_grid->currentIndex();
-    return i.isValid() ? m_model->codeAt(i.row()) : QString();
+    return m_grid->currentKey();
 }
 
 bool TformCodeList::selectCode(const QString& code)
 {
-    const int row = m_model->rowOf(code);
+    const int row = m_model->rowOfKey(code);
     if (row < 0)
         return false;
-    m_grid->setCurrentIndex(m_model->index(row, 0));
+    m_grid->setCurrentRow(row);
     m_grid->scrollTo(m_model->index(row, 0));
     return true;
 }
 
 void TformCodeList::search()
 {
-    try {
-        m_model->seek(m_search->text());
-    } catch (const DataError& e) {
-        m_session.boxes().error(e.text());
-        return;
-    }
-    if (m_model->rowCount() > 0) {
-        const QModelIndex found = m_model->index(qMin(m_model->foundRow(), m_model->rowCount() - 1), 0);
-        m_grid->setCurrentIndex(found);
-        m_grid->scrollTo(found, QAbstractItemView::PositionAtTop);
-    }
+    m_grid->seek(m_search->text());
     updateButtons();
-}
-
-void TformCodeList::fetchBefore()
-{
-    QScrollBar* bar = m_grid->verticalScrollBar();
-    while (bar->value() == bar->minimum() && m_model->canFetchBefore()) {
-        const int added = m_model->fetchBefore();
-        if (added == 0)
-            break;
-        // The rows in view stay in view.
-        m_grid->scrollTo(m_model->index(added, 0), QAbstractItemView::PositionAtTop);
-        if (bar->maximum() > bar->minimum())
-            break;
-    }
 }
 
 void TformCodeList::refreshAt(const QString& code)
 {
-    try {
-        m_model->seek(m_search->text());
-        if (!code.isEmpty() && !selectCode(code)) {
-            // A code beyond the rows read: searching by code, the list moves to it (or to where
-            // it was, when it is gone or hidden now).
-            if (m_searchField->currentData().toString() == m_table.keyIndex)
-                m_model->seek(code);
-            if (!selectCode(code) && m_model->rowCount() > 0)
-                m_grid->setCurrentIndex(m_model->index(qMin(m_model->foundRow(), m_model->rowCount() - 1), 0));
-        }
-    } catch (const DataError& e) {
-        m_session.boxes().error(e.text());
-    }
-    if (!m_grid->currentIndex().isValid() && m_model->rowCount() > 0)
-        m_grid->setCurrentIndex(m_model->index(qMin(m_model->foundRow(), m_model->rowCount() - 1), 0));
-    if (m_grid->currentIndex().isValid())
-        m_grid->scrollTo(m_grid->currentIndex());
+    // The rows afresh as the search has them, then the code itself, read around it in the list's
+    // order when it lies beyond them (and left alone when it is gone or hidden now).
+    if (m_grid->seek(m_search->text()) && !code.isEmpty())
+        m_grid->goToKey(code);
     updateButtons();
 }
 
@@ -471,6 +271,6 @@ void TformCodeList::btnDeleteClick()
     if (!CodeDeletion::remove(m_session, m_table, code))
         return;
     // The list stays where it was: the code after the deleted one takes its place.
-    const QString next = m_model->codeAt(row + 1);
+    const QString next = m_model->keyAt(row + 1);
     refreshAt(next);
 }

@@ -3,59 +3,19 @@
 #include "CodeTables.h"
 #include "Session.h"
 
-#include <QAbstractTableModel>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
+class ListGrid;
+class ListModel;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QTableView;
 class Session;
 class TformCode;
-
-// The rows of a code list for the grid, read a page at a time as the grid scrolls.
-class CodeListModel final : public QAbstractTableModel
-{
-public:
-    static constexpr int PageSize = 60;
-    static constexpr int BackPageSize = 20;
-
-    CodeListModel(Connection& c, const CodeTable& table, QObject* parent = nullptr);
-
-    void setSearchIndex(const QString& index);
-    void setHideInactive(bool hide);
-    // Starts the list at the nearest record to the text in the search index, with a few rows
-    // before it; foundRow() is the row of that record.
-    void seek(const QString& text);
-    int foundRow() const { return m_found; }
-    bool canFetchBefore() const { return !m_failed && !m_cursor.atStart(); }
-    // Puts the rows before the first one on top; answers how many came.
-    int fetchBefore();
-    // The code (key) of a row; empty outside the rows.
-    QString codeAt(int row) const;
-    int rowOf(const QString& code) const;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    // A database failure while the grid reads on; the window shows it.
-    std::function<void(const QString&)> onError;
-
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
-
-private:
-    const CodeTable& m_table;
-    CodeListCursor m_cursor;
-    QList<RowData> m_rows;
-    int m_found = 0;
-    bool m_failed = false;   // reading stopped on a database failure until the next seek
-};
 
 // The list window of one code table in the main window's workspace: type-ahead search on the
 // code or the name, a paged grid, and the New / Edit / View / Delete commands.
@@ -67,7 +27,9 @@ public:
     ~TformCodeList() override;
 
     const CodeTable& table() const { return m_table; }
-    CodeListModel& model() { return *m_model; }
+    ListModel& model() { return *m_model; }
+    ListGrid* grid() const { return m_grid; }
+    CodeList& logic() { return m_list; }
     QString currentCode() const;
     bool selectCode(const QString& code);
 
@@ -85,17 +47,16 @@ private:
     void search();
     void openEditor(CodeRecordEditor::Mode mode);
     void refreshAt(const QString& code);
-    // Rows before the first one, while the grid is at its top and there are any.
-    void fetchBefore();
     void updateButtons();
 
     Session& m_session;
     const CodeTable& m_table;
-    CodeListModel* m_model = nullptr;
+    CodeList m_list;
+    ListModel* m_model = nullptr;
     QLineEdit* m_search = nullptr;
     QComboBox* m_searchField = nullptr;
     QCheckBox* m_hideInactive = nullptr;
-    QTableView* m_grid = nullptr;
+    ListGrid* m_grid = nullptr;
     QPushButton* m_edit = nullptr;
     QPushButton* m_view = nullptr;
     QPushButton* m_delete = nullptr;

@@ -1,18 +1,16 @@
-#include "PracticeOptions.h"
 #include "TformPatientList.h"
 
 #include "CaseEditor.h"
 #include "DataError.h"
-#include "Dates.h"
 #include "EnterAsTab.h"
+#include "ListGrid.h"
+#include "ListModel.h"
 #include "MessageBoxes.h"
 #include "PatientDeletion.h"
+#include "PracticeOptions.h"
 #include "ProgramOptions.h"
-#include "PermissionItems.h"
 #include "Session.h"
-#include "Session.h"
-#include "TcpQuery.h"
-#include "TcpTable.h"
+#include "Settings.h"
 #include "TformCase.h"
 #include "TformPatient.h"
 
@@ -24,31 +22,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
-
-const QString Patients = QStringLiteral("KVPAT");
-
-struct SearchField {
-    QString caption;
-    QString index;
-};
-// The indexes of KVPAT a user searches by.
-const QList<SearchField>& searchFields()
-{
-    static const QList<SearchField> fields{
-        {QStringLiteral("Last Name, First Name"), QStringLiteral("IDXNAME")},
-        {QStringLiteral("Chart Number"), QStringLiteral("PRIMARY")},
-        {QStringLiteral("Social Security Number"), QStringLiteral("SSN")},
-        {QStringLiteral("Patient ID #2"), QStringLiteral("IDXPATID")},
-        {QStringLiteral("Assigned Provider"), QStringLiteral("ASSIGNED PROVIDER")},
-    };
-    return fields;
-}
 
 // Opens on Enter and double-click; Enter is the list's own, not a move to the next field.
 class EnterFilter : public QObject
@@ -73,120 +53,10 @@ private:
 
 } // namespace
 
-// ---- PatientPageModel
-
-PatientPageModel::PatientPageModel(Connection& c, QObject* parent) : QAbstractTableModel(parent), m_c(c) {}
-
-PatientPageModel::~PatientPageModel() = default;
-
-const QStringList& PatientPageModel::shownColumns()
-{
-    static const QStringList columns{QStringLiteral("Chart Number"), QStringLiteral("Last Name"), QStringLiteral("First Name"),
-                                     QStringLiteral("Middle Initial"), QStringLiteral("Date of Birth"), QStringLiteral("Phone 1"),
-                                     QStringLiteral("Social Security Number"), QStringLiteral("Patient Type")};
-    return columns;
-}
-
-void PatientPageModel::setIndex(const QString& tag, bool hideInactive)
-{
-    m_table = std::make_unique<TcpTable>(m_c);
-    m_table->setTableName(Patients);
-    m_table->setIndexName(tag);
-    if (hideInactive) {
-        m_table->setFilter(QStringLiteral("EMPTY(Inactive)"));
-        m_table->setFiltered(true);
-    }
-    m_table->open();
-}
-
-void PatientPageModel::seek(const QString& typed)
-{
-    beginResetModel();
-    m_rows.clear();
-    m_end = true;
-    if (m_table) {
-        const QString text = typed.trimmed().toUpper();
-        if (text.isEmpty()) {
-            m_table->first();
-        } else {
-            // "Smith, Jo" searches the name index by both of its parts.
-            QList<Value> key;
-            const int parts = m_table->def().index(m_table->indexName())->parts().size();
-            const QStringList pieces = parts > 1 ? text.split(u',') : QStringList{text};
-            for (int i = 0; i < pieces.size() && i < parts; ++i)
-                key << Value(pieces[i].trimmed());
-            if (key.size() > 1 && key.last().toString().isEmpty())
-                key.removeLast();
-            m_table->findNearest(key);
-        }
-        m_end = !m_table->hasRecord() || m_table->eof();
-        readPage();
-    }
-    endResetModel();
-}
-
-int PatientPageModel::readPage()
-{
-    int n = 0;
-    while (!m_end && n < PageSize) {
-        QStringList row;
-        for (const QString& column : shownColumns()) {
-            const Value v = m_table->value(column);
-            row << (v.isDate() ? formatMdy(v.toDate()) : v.toString().trimmed());
-        }
-        m_rows << row;
-        ++n;
-        m_table->next();
-        m_end = m_table->eof();
-    }
-    return n;
-}
-
-QString PatientPageModel::chart(int row) const { return row >= 0 && row < m_rows.size() ? m_rows[row].value(0) : QString(); }
-
-int PatientPageModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
-
-int PatientPageModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(shownColumns().size()); }
-
-QVariant PatientPageModel::data(const QModelIndex& index, int role) const
-{
-    if (role != Qt::DisplayRole || !index.isValid())
-        return {};
-    return m_rows.value(index.row()).value(index.column());
-}
-
-QVariant PatientPageModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return {};
-    static const QStringList captions{QStringLiteral("Chart"), QStringLiteral("Last Name"), QStringLiteral("First Name"),
-                                      QStringLiteral("MI"), QStringLiteral("Birth Date"), QStringLiteral("Home Phone"),
-                                      QStringLiteral("Social Security"), QStringLiteral("Type")};
-    return captions.value(section);
-}
-
-bool PatientPageModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && !m_end; }
-
-void PatientPageModel::fetchMore(const QModelIndex& parent)
-{
-    if (parent.isValid() || m_end)
-        return;
-    // Read ahead into a scratch list first: the view must hear of the rows before they exist.
-    const int first = int(m_rows.size());
-    QList<QStringList> before = m_rows;
-    const int n = readPage();
-    if (n == 0)
-        return;
-    QList<QStringList> added = m_rows.mid(first);
-    m_rows = before;
-    beginInsertRows({}, first, first + n - 1);
-    m_rows << added;
-    endInsertRows();
-}
-
 // ---- TformPatientList
 
-TformPatientList::TformPatientList(Session& session, QWidget* parent) : QWidget(parent), m_session(session)
+TformPatientList::TformPatientList(Session& session, QWidget* parent)
+    : QWidget(parent), m_session(session), m_list(session.connection(), session.boxes())
 {
     setObjectName(QStringLiteral("TformPatientList"));
     setWindowTitle(QStringLiteral("Patients/Guarantors and Cases"));
@@ -201,7 +71,7 @@ TformPatientList::TformPatientList(Session& session, QWidget* parent) : QWidget(
     auto* byLabel = new QLabel(QStringLiteral("Field:"), this);
     m_searchBy = new QComboBox(this);
     m_searchBy->setObjectName(QStringLiteral("cmbSearchBy"));
-    for (const SearchField& f : searchFields())
+    for (const PatientList::SearchField& f : PatientList::searchFields())
         m_searchBy->addItem(f.caption, f.index);
     byLabel->setBuddy(m_searchBy);
     top->addWidget(searchLabel);
@@ -216,16 +86,9 @@ TformPatientList::TformPatientList(Session& session, QWidget* parent) : QWidget(
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(new QLabel(QStringLiteral("Patients / Guarantors"), left));
-    m_patients = new QTableView(left);
+    m_model = new ListModel(m_list.cursor(), session.boxes(), this);
+    m_patients = new ListGrid(m_model, session.boxes(), left);
     m_patients->setObjectName(QStringLiteral("grdPatients"));
-    m_model = new PatientPageModel(session.connection(), this);
-    m_patients->setModel(m_model);
-    m_patients->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_patients->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_patients->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_patients->verticalHeader()->hide();
-    m_patients->verticalHeader()->setDefaultSectionSize(22);
-    m_patients->horizontalHeader()->setStretchLastSection(true);
     leftLayout->addWidget(m_patients);
     auto* patientButtons = new QHBoxLayout;
     for (const auto& [name, caption, slot] :
@@ -284,11 +147,14 @@ TformPatientList::TformPatientList(Session& session, QWidget* parent) : QWidget(
 
     connect(m_search, &QLineEdit::textEdited, this, &TformPatientList::search);
     connect(m_searchBy, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
-    connect(m_patients->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { loadCases(); });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        if (m_model->rowCount() > 0)
-            m_patients->selectRow(0);
-        loadCases();
+    connect(m_patients, &ListGrid::currentKeyChanged, this, [this] { loadCases(); });
+    // A click on a column title that orders the list is a search by that field from then on.
+    connect(m_patients, &ListGrid::sorted, this, [this] {
+        const int at = m_searchBy->findData(m_list.searchIndex());
+        if (at >= 0 && at != m_searchBy->currentIndex()) {
+            const QSignalBlocker block(m_searchBy);
+            m_searchBy->setCurrentIndex(at);
+        }
     });
     connect(m_patients, &QTableView::doubleClicked, this, &TformPatientList::editPatient);
     connect(m_cases, &QTableWidget::cellDoubleClicked, this, &TformPatientList::editCase);
@@ -298,40 +164,44 @@ TformPatientList::TformPatientList(Session& session, QWidget* parent) : QWidget(
     m_search->installEventFilter(new EnterFilter(this, [this] { m_patients->setFocus(); }));
 
     resize(980, 520);
+    // The grid's columns as this workstation left them; a saved order by column is the search field.
+    m_patients->restoreLayout(session.settings());
+    const int by = m_searchBy->findData(m_list.searchIndex());
+    if (by >= 0) {
+        const QSignalBlocker block(m_searchBy);
+        m_searchBy->setCurrentIndex(by);
+    }
     refresh();
 }
 
-TformPatientList::~TformPatientList() = default;
+TformPatientList::~TformPatientList()
+{
+    m_patients->saveLayout(m_session.settings());
+}
 
 QString TformPatientList::searchIndex() const { return m_searchBy->currentData().toString(); }
 
 void TformPatientList::refresh()
 {
     const QString keep = currentChart();
-    try {
-        m_model->setIndex(searchIndex(), m_session.options().flag(QStringLiteral("Hide_Inactive")));
-        m_model->seek(m_search->text());
-    } catch (const DataError& e) {
-        m_session.boxes().error(e.text());
-    }
-    m_patients->resizeColumnsToContents();
-    if (!keep.isEmpty() && m_search->text().isEmpty() && searchIndex() == u"PRIMARY")
-        selectChart(keep);
+    m_list.setSearchIndex(searchIndex());
+    m_list.setHideInactive(m_session.options().flag(QStringLiteral("Hide_Inactive")));
+    m_patients->seek(m_search->text());
+    // With nothing typed the list stays on the patient it showed.
+    if (!keep.isEmpty() && m_search->text().isEmpty())
+        m_patients->goToKey(keep);
+    loadCases();
 }
 
 void TformPatientList::search(const QString& text)
 {
-    try {
-        m_model->seek(text);
-    } catch (const DataError& e) {
-        m_session.boxes().error(e.text());
-    }
+    m_patients->seek(text);
+    loadCases();
 }
 
 QString TformPatientList::currentChart() const
 {
-    const QModelIndex i = m_patients->currentIndex();
-    return i.isValid() ? m_model->chart(i.row()) : QString();
+    return m_patients->currentKey();
 }
 
 qint64 TformPatientList::currentCase() const
@@ -344,42 +214,32 @@ qint64 TformPatientList::currentCase() const
 
 bool TformPatientList::selectChart(const QString& chart)
 {
-    // By chart number the nearest seek lands on it; by another field it may lie pages away.
-    if (searchIndex() != u"PRIMARY")
-        m_searchBy->setCurrentIndex(1);
-    m_search->setText(chart);
-    search(chart);
-    for (int r = 0; r < m_model->rowCount(); ++r)
-        if (m_model->chart(r).compare(chart, Qt::CaseInsensitive) == 0) {
-            m_patients->selectRow(r);
-            loadCases();
-            return true;
-        }
-    return false;
+    // In the list's own order: the rows around the chart are read when it is not among them.
+    if (!m_patients->goToKey(chart))
+        return false;
+    loadCases(true);
+    return true;
 }
 
-void TformPatientList::loadCases()
+void TformPatientList::loadCases(bool force)
 {
-    m_cases->setRowCount(0);
     const QString chart = currentChart();
-    if (!chart.isEmpty()) {
-        try {
-            TcpQuery q(m_session.connection());
-            q.setSql(QStringLiteral("SELECT [Case Number], [Description], [Guarantor], [Insurance Carrier #1], [Case Closed] FROM KVCAS "
-                                    "WHERE UPPER([Chart Number]) = ? ORDER BY [Case Number]"));
-            q.setParams({Value(chart.toUpper())});
-            const bool hideClosed = m_session.options().flag(QStringLiteral("Hide_Inactive"));
-            for (q.open(); !q.eof(); q.next()) {
-                if (hideClosed && q.value(4).toBool())
-                    continue;
-                const int row = m_cases->rowCount();
-                m_cases->insertRow(row);
-                for (int c = 0; c < 4; ++c)
-                    m_cases->setItem(row, c, new QTableWidgetItem(q.value(c).toString().trimmed()));
-            }
-        } catch (const DataError& e) {
-            m_session.boxes().error(e.text());
+    if (!force && chart == m_casesChart) {
+        updateButtons();
+        return;
+    }
+    m_casesChart = chart;
+    m_cases->setRowCount(0);
+    try {
+        for (const PatientList::CaseRow& c : m_list.cases(chart)) {
+            const int row = m_cases->rowCount();
+            m_cases->insertRow(row);
+            const QStringList texts{QString::number(c.caseNumber), c.description, c.guarantor, c.carrier};
+            for (int col = 0; col < texts.size(); ++col)
+                m_cases->setItem(row, col, new QTableWidgetItem(texts[col]));
         }
+    } catch (const DataError& e) {
+        m_session.boxes().error(e.text());
     }
     if (m_cases->rowCount() > 0)
         m_cases->selectRow(0);
@@ -416,14 +276,18 @@ void TformPatientList::editPatient()
     if (!window.openChart(chart))
         return;
     window.exec();
-    if (!window.savedChart().isEmpty())
-        search(m_search->text());
+    if (!window.savedChart().isEmpty()) {
+        m_patients->reread();
+        loadCases(true);
+    }
 }
 
 void TformPatientList::deletePatient()
 {
-    if (PatientDeletion::deletePatient(m_session, currentChart()))
-        search(m_search->text());
+    if (PatientDeletion::deletePatient(m_session, currentChart())) {
+        m_patients->reread();
+        loadCases(true);
+    }
 }
 
 void TformPatientList::newCase()
@@ -435,7 +299,7 @@ void TformPatientList::newCase()
     if (!window.openNew(chart))
         return;
     window.exec();
-    loadCases();
+    loadCases(true);
 }
 
 void TformPatientList::editCase()
@@ -447,7 +311,7 @@ void TformPatientList::editCase()
     if (!window.openCase(caseNumber))
         return;
     window.exec();
-    loadCases();
+    loadCases(true);
 }
 
 void TformPatientList::copyCase()
@@ -459,7 +323,7 @@ void TformPatientList::copyCase()
     if (!window.openCase(caseNumber) || !window.copyCase())
         return;
     window.exec();
-    loadCases();
+    loadCases(true);
 }
 
 void TformPatientList::deleteCase()
@@ -469,5 +333,5 @@ void TformPatientList::deleteCase()
         return;
     CaseEditor editor(m_session);
     if (editor.open(caseNumber) && editor.deleteCase())
-        loadCases();
+        loadCases(true);
 }

@@ -43,7 +43,7 @@ QWidget* openLedger(WorkspaceContext& context, Ledger ledger)
     Session& session = context.session;
     Settings& settings = session.settings();
     const QString key = Settings::dialogKey(ledgerTitle(ledger));
-    TformLedgerChart dialog(session.connection(), offeredChart(context, settings, ledger), &context.main);
+    TformLedgerChart dialog(session, offeredChart(context, settings, ledger), &context.main);
     dialog.setWindowTitle(ledgerTitle(ledger));
     try {
         for (;;) {

@@ -10,8 +10,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-TformLedgerChart::TformLedgerChart(Connection& connection, const QString& chart, QWidget* parent)
-    : QDialog(parent), m_c(connection)
+TformLedgerChart::TformLedgerChart(Session& session, const QString& chart, QWidget* parent)
+    : QDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("TformLedgerChart"));
     setWindowTitle(QStringLiteral("Patient Ledger"));
@@ -43,7 +43,7 @@ QString TformLedgerChart::chart() const
 
 void TformLedgerChart::lookup()
 {
-    TformChartLookup dialog(m_c, this);
+    TformChartLookup dialog(m_session, this);
     dialog.search(m_chart->text().trimmed());
     if (dialog.exec() == QDialog::Accepted && !dialog.chart().isEmpty())
         m_chart->setText(dialog.chart());

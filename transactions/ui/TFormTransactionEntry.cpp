@@ -295,7 +295,7 @@ TFormTransactionEntry::TFormTransactionEntry(const EntryWindowEnv& env, bool vie
             openChart(typed);
     });
     connect(find, &QToolButton::clicked, this, [this] {
-        TformChartLookup lookup(m_env.session.connection(), this);
+        TformChartLookup lookup(m_env.session, this);
         if (lookup.exec() == QDialog::Accepted && !lookup.chart().isEmpty())
             openChart(lookup.chart());
     });

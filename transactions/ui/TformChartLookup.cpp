@@ -1,95 +1,92 @@
 #include "TformChartLookup.h"
 
-#include "TransactionLookup.h"
+#include "ListGrid.h"
+#include "ListModel.h"
+#include "MessageBoxes.h"
+#include "Session.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
-TformChartLookup::TformChartLookup(Connection& c, QWidget* parent) : QDialog(parent), m_c(c)
+TformChartLookup::TformChartLookup(Session& session, QWidget* parent)
+    : QDialog(parent), m_session(session), m_lookup(session.connection(), session.boxes())
 {
     setObjectName(QStringLiteral("TformChartLookup"));
     setWindowTitle(QStringLiteral("Find Patient"));
     auto* top = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Last name, first name:")));
+    auto* label = new QLabel(QStringLiteral("&Last name, first name:"));
     m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("edSearch"));
+    label->setBuddy(m_search);
+    row->addWidget(label);
     row->addWidget(m_search, 1);
     top->addLayout(row);
-    m_list = new QTableWidget(0, 4);
-    m_list->setHorizontalHeaderLabels(
-        {QStringLiteral("Chart Number"), QStringLiteral("Last Name"), QStringLiteral("First Name"), QStringLiteral("Birth Date")});
-    m_list->verticalHeader()->hide();
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->horizontalHeader()->setStretchLastSection(true);
-    m_list->setColumnWidth(0, 100);
-    m_list->setColumnWidth(1, 140);
-    m_list->setColumnWidth(2, 120);
-    top->addWidget(m_list, 1);
+    m_model = new ListModel(m_lookup.cursor(), session.boxes(), this);
+    m_grid = new ListGrid(m_model, session.boxes(), this);
+    m_grid->setObjectName(QStringLiteral("grdPatients"));
+    top->addWidget(m_grid, 1);
     auto* buttons = new QHBoxLayout;
-    m_more = new QPushButton(QStringLiteral("&More"));
     auto* ok = new QPushButton(QStringLiteral("OK"));
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    buttons->addWidget(m_more);
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     top->addLayout(buttons);
     connect(m_search, &QLineEdit::textChanged, this, &TformChartLookup::search);
-    connect(m_more, &QPushButton::clicked, this, &TformChartLookup::more);
     connect(ok, &QPushButton::clicked, this, [this] {
         if (!chart().isEmpty())
             accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_list, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
-    resize(520, 400);
+    connect(m_grid, &QTableView::doubleClicked, this, [this] {
+        if (!chart().isEmpty())
+            accept();
+    });
+    // The arrow keys of the search field move in the list.
+    m_search->installEventFilter(this);
+    // The grid's columns as this workstation left them.
+    m_grid->restoreLayout(session.settings());
+    resize(560, 420);
     search(QString());
+}
+
+TformChartLookup::~TformChartLookup()
+{
+    m_grid->saveLayout(m_session.settings());
+}
+
+bool TformChartLookup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
+            QApplication::sendEvent(m_grid, event);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QString TformChartLookup::chart() const
 {
-    const int r = m_list->currentRow();
-    return r >= 0 ? m_list->item(r, 0)->text() : QString();
+    return m_grid->currentKey();
 }
 
 void TformChartLookup::search(const QString& text)
 {
-    const QStringList parts = text.split(u',');
-    m_last = parts.value(0).trimmed().toUpper();
-    m_first = parts.value(1).trimmed().toUpper();
-    m_loaded = 0;
-    m_list->setRowCount(0);
-    more();
-    if (m_list->rowCount() > 0)
-        m_list->setCurrentCell(0, 0);
-}
-
-void TformChartLookup::more()
-{
-    const auto rows = TransactionLookup::selectRows(
-        m_c,
-        QStringLiteral("SELECT [Chart Number], [Last Name], [First Name], [Date of Birth] FROM KVPAT "
-                       "WHERE UPPER([Last Name]) LIKE ? AND UPPER([First Name]) LIKE ? "
-                       "ORDER BY [Last Name], [First Name], [Chart Number] LIMIT %1 OFFSET %2")
-            .arg(PageSize)
-            .arg(m_loaded),
-        {m_last + u'%', m_first + u'%'});
-    m_list->setRowCount(m_loaded + int(rows.size()));
-    for (const RowData& r : rows) {
-        m_list->setItem(m_loaded, 0, new QTableWidgetItem(r.text(QStringLiteral("Chart Number"))));
-        m_list->setItem(m_loaded, 1, new QTableWidgetItem(r.text(QStringLiteral("Last Name"))));
-        m_list->setItem(m_loaded, 2, new QTableWidgetItem(r.text(QStringLiteral("First Name"))));
-        const QDate born = r.date(QStringLiteral("Date of Birth"));
-        m_list->setItem(m_loaded, 3, new QTableWidgetItem(born.isValid() ? born.toString(QStringLiteral("MM/dd/yyyy")) : QString()));
-        ++m_loaded;
+    // Searching from outside shows the text in the field, whose change searches.
+    if (m_search->text() != text) {
+        m_search->setText(text);
+        return;
     }
-    m_more->setEnabled(rows.size() == PageSize);
+    m_model->read([&] { m_lookup.search(text); });
+    if (m_model->rowCount() > 0)
+        m_grid->setCurrentRow(0);
 }

@@ -1,36 +1,38 @@
 #pragma once
 
+#include "PatientList.h"
+
 #include <QDialog>
 
-class Connection;
+class ListGrid;
+class ListModel;
 class QLineEdit;
-class QPushButton;
-class QTableWidget;
+class Session;
 
-// Finding a chart by the patient's name: the patients whose last name starts with what is typed,
-// read a page at a time so a practice of any size answers at once.
+// Finding a chart by the patient's name: the patients whose last name starts with what is typed
+// (and, after a comma, whose first name does), read a page at a time as the list scrolls, so a
+// practice of any size answers at once.
 class TformChartLookup : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr int PageSize = 50;
-
-    TformChartLookup(Connection& c, QWidget* parent = nullptr);
+    explicit TformChartLookup(Session& session, QWidget* parent = nullptr);
+    ~TformChartLookup() override;
 
     QLineEdit* searchEdit() const { return m_search; }
-    QTableWidget* list() const { return m_list; }
+    ListGrid* list() const { return m_grid; }
     // The chart of the highlighted patient.
     QString chart() const;
     // Reads the first page for `text` (last name, or "last, first").
     void search(const QString& text);
-    // Adds the next page.
-    void more();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Connection& m_c;
+    Session& m_session;
+    ChartLookup m_lookup;
     QLineEdit* m_search = nullptr;
-    QTableWidget* m_list = nullptr;
-    QPushButton* m_more = nullptr;
-    QString m_last, m_first;
-    int m_loaded = 0;
+    ListModel* m_model = nullptr;
+    ListGrid* m_grid = nullptr;
 };

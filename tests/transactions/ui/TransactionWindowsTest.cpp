@@ -11,6 +11,7 @@
 #include "Settings.h"
 #include "TFormTransactionEntry.h"
 #include "TcpQuery.h"
+#include "ListGrid.h"
 #include "TformChartLookup.h"
 #include "TformMultiLinkSelect.h"
 #include "TformMultilink.h"
@@ -378,12 +379,12 @@ TEST_P(EntryWindowTest, MultiLinkCodesAreKeptAndChargedFromTheirWindows)
 
 TEST_P(EntryWindowTest, SmallWindowsOpen)
 {
-    TformChartLookup lookup(db());
+    TformChartLookup lookup(session());
     lookup.searchEdit()->setText(QStringLiteral("smi"));
-    ASSERT_EQ(lookup.list()->rowCount(), 1);
+    ASSERT_EQ(lookup.list()->model()->rowCount(), 1);
     EXPECT_EQ(lookup.chart(), chart);
     lookup.searchEdit()->setText(QStringLiteral("zz"));
-    EXPECT_EQ(lookup.list()->rowCount(), 0);
+    EXPECT_EQ(lookup.list()->model()->rowCount(), 0);
     lookup.searchEdit()->setText(QString());
     shoot(lookup, QStringLiteral("TformChartLookup"));
 

@@ -10,6 +10,7 @@
 #include "MasterFileWindows.h"
 #include "TcpTable.h"
 #include "TformCode.h"
+#include "ListModel.h"
 #include "TformCodeList.h"
 #include "WorkspaceWindows.h"
 
@@ -329,22 +330,22 @@ TEST_P(CodeWindowsTest, TheListPagesThroughALargeTableAndGreysOrHidesInactiveCod
     }
     const CodeTable& table = *CodeTables::find(QStringLiteral("ProcedureCodes"));
     TformCodeList list(*session, table);
-    CodeListModel& model = list.model();
-    EXPECT_EQ(model.rowCount(), CodeListModel::PageSize);
+    ListModel& model = list.model();
+    EXPECT_EQ(model.rowCount(), CodeList::PageSize);
     ASSERT_TRUE(model.canFetchMore({}));
     model.fetchMore({});
-    EXPECT_EQ(model.rowCount(), 2 * CodeListModel::PageSize);
+    EXPECT_EQ(model.rowCount(), 2 * CodeList::PageSize);
 
     type(list, QStringLiteral("p14"));
     EXPECT_EQ(list.currentCode(), QStringLiteral("P140"));
     // The nearest code with a few before it (P120 to P139) and the rest after (to P149).
-    EXPECT_EQ(model.foundRow(), CodeListModel::BackPageSize);
-    EXPECT_EQ(model.rowCount(), CodeListModel::BackPageSize + 10);
-    EXPECT_EQ(model.codeAt(0), QStringLiteral("P120"));
+    EXPECT_EQ(model.foundRow(), CodeList::BackPageSize);
+    EXPECT_EQ(model.rowCount(), CodeList::BackPageSize + 10);
+    EXPECT_EQ(model.keyAt(0), QStringLiteral("P120"));
     EXPECT_FALSE(model.canFetchMore({}));
     ASSERT_TRUE(model.canFetchBefore());
-    EXPECT_EQ(model.fetchBefore(), CodeListModel::BackPageSize);
-    EXPECT_EQ(model.codeAt(0), QStringLiteral("P100"));
+    EXPECT_EQ(model.fetchBefore(), CodeList::BackPageSize);
+    EXPECT_EQ(model.keyAt(0), QStringLiteral("P100"));
     EXPECT_EQ(list.currentCode(), QStringLiteral("P140"));
     // The arrow keys of the search box move in the grid.
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);

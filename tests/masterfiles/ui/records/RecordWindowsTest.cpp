@@ -9,6 +9,7 @@
 #include "CaseAccounts.h"
 #include "CaseEditor.h"
 #include "EnterAsTab.h"
+#include "ListModel.h"
 #include "MasterFileWindows.h"
 #include "PatientDeletion.h"
 #include "PatientEditor.h"
@@ -69,14 +70,18 @@ protected:
     Connection& practice() { return session->practice(); }
     Value scalar(const QString& sql, const QList<Value>& params = {}) { return TcpQuery::scalar(practice(), sql, params); }
 
-    // Saves a picture of the window (each page of a notebook in turn) for a look by eye.
+    // Saves a picture of the window (each page of a notebook in turn) for a look by eye, when
+    // TOLLMARK_SHOTS names a folder.
     static void shoot(QWidget& window, const QString& name, QTabWidget* pages = nullptr)
     {
         window.show();
         QApplication::processEvents();
-        QDir().mkpath(QStringLiteral("/tmp/shots"));
+        const QString shots = qEnvironmentVariable("TOLLMARK_SHOTS");
+        if (shots.isEmpty())
+            return;
+        QDir().mkpath(shots);
         if (!pages) {
-            window.grab().save(QStringLiteral("/tmp/shots/%1.png").arg(name));
+            window.grab().save(QDir(shots).filePath(name + QStringLiteral(".png")));
             return;
         }
         for (int i = 0; i < pages->count(); ++i) {
@@ -84,7 +89,7 @@ protected:
             QApplication::processEvents();
             if (pages->currentIndex() != i)   // a page the logic keeps closed (UB-04 of a new case)
                 continue;
-            window.grab().save(QStringLiteral("/tmp/shots/%1-%2.png").arg(name).arg(i + 1));
+            window.grab().save(QDir(shots).filePath(QStringLiteral("%1-%2.png").arg(name).arg(i + 1)));
         }
     }
 
@@ -131,7 +136,7 @@ TEST_P(RecordWindowsTest, WindowsOpenOnTheTutorialPracticeAndShowEveryPage)
         TformPatientList list(*session);
         ASSERT_GT(list.model()->rowCount(), 0);
         // A page at a time, never the whole table.
-        EXPECT_LE(list.model()->rowCount(), PatientPageModel::PageSize);
+        EXPECT_LE(list.model()->rowCount(), PatientList::PageSize);
         ASSERT_TRUE(list.selectChart(chart));
         EXPECT_EQ(list.currentChart(), chart);
         EXPECT_GT(list.cases()->rowCount(), 0);
@@ -401,19 +406,19 @@ TEST_P(RecordWindowsTest, ListReadsAPageAtATimeAndHidesInactivePatientsWhenAsked
         ASSERT_TRUE(session->programOptions().save(boxes, false));
         TformPatientList list(*session);
         list.search(QStringLiteral("Zed"));
-        PatientPageModel& model = *list.model();
-        ASSERT_EQ(model.rowCount(), PatientPageModel::PageSize) << hide;
+        ListModel& model = *list.model();
+        ASSERT_EQ(model.rowCount(), PatientList::PageSize) << hide;
         EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("Zed000"));
         EXPECT_EQ(model.data(model.index(1, 1)).toString(), hide ? QStringLiteral("Zed002") : QStringLiteral("Zed001"));
         ASSERT_TRUE(model.canFetchMore({}));
         model.fetchMore({});
-        EXPECT_EQ(model.rowCount(), 2 * PatientPageModel::PageSize);
+        EXPECT_EQ(model.rowCount(), 2 * PatientList::PageSize);
         while (model.canFetchMore({}))
             model.fetchMore({});
         EXPECT_EQ(model.rowCount(), hide ? 249 : 250);
         // "Last, First" searches both parts of the name index.
         list.search(QStringLiteral("zed120, p"));
-        EXPECT_EQ(model.chart(0), QStringLiteral("ZZ000120"));
+        EXPECT_EQ(model.keyAt(0), QStringLiteral("ZZ000120"));
     }
 
     // A patient no case names goes after the question.
