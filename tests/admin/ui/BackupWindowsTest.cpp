@@ -1,0 +1,103 @@
+// The Backup Data and Restore Data windows over a practice opened by the shell, on both engines.
+
+#include "GuiApplication.h"
+#include "ShellFixture.h"
+
+#include "PracticeBackup.h"
+#include "TcpQuery.h"
+#include "TformBackupData.h"
+#include "TformRestoreData.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+namespace {
+
+class BackupWindowsTest : public ShellTest
+{
+protected:
+    static void SetUpTestSuite() { ensureGuiApplication(); }
+    static void shot(QWidget& w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("TOLLMARK_SHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        w.show();
+        QApplication::processEvents();
+        w.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+    static std::int64_t count(Connection& c, const QString& table)
+    {
+        return TcpQuery::scalar(c, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+    }
+};
+
+TEST_P(BackupWindowsTest, BacksUpThenRestoresAsANewPracticeAndInPlace)
+{
+    auto session = connectedSession();
+    const QString folder = makePractice(*session, QStringLiteral("Clinic"), QStringLiteral("Riverside Clinic"));
+    ASSERT_EQ(session->openPractice(folder, true, ui), ShellSession::OpenResult::Opened);
+    const QString backups = path(QStringLiteral("Backups"));
+    QDir().mkpath(backups);
+
+    TformBackupData backup(*session, folder);
+    backup.folderEdit()->setText(QDir::toNativeSeparators(backups));
+    shot(backup, QStringLiteral("TformBackupData"));
+    BackupManifest expected;
+    expected.practiceName = QStringLiteral("Riverside Clinic");
+    expected.manifestPath = QDir(backups).filePath(QStringLiteral("Riverside_Clinic-20260302-081500.tmbackup"));
+    boxes.expectInform(TformBackupData::madeMessage(expected, 0));
+    backup.backUpClicked();
+    ASSERT_EQ(backup.result(), QDialog::Accepted);
+    ASSERT_TRUE(backup.made());
+    EXPECT_EQ(backup.made()->manifestPath, expected.manifestPath);
+    // The folder is offered again next time.
+    EXPECT_EQ(TformBackupData(*session, folder).folderEdit()->text(), QDir::toNativeSeparators(backups));
+
+    // As a new practice, listed under the name given.
+    TformRestoreData asNew(*session, ui, nullptr);
+    asNew.backupEdit()->setText(expected.manifestPath);
+    ASSERT_TRUE(asNew.showBackup());
+    EXPECT_TRUE(asNew.manifestView()->toPlainText().startsWith(QStringLiteral("Practice:      Riverside Clinic\n")));
+    EXPECT_EQ(asNew.nameEdit()->text(), QStringLiteral("Riverside Clinic (restored)"));
+    shot(asNew, QStringLiteral("TformRestoreData"));
+    const QString copy = QDir(rootPath()).filePath(QStringLiteral("ClinicCopy"));
+    asNew.folderEdit()->setText(copy);
+    boxes.expectInform(TformRestoreData::restoredMessage(copy, QStringLiteral("Riverside Clinic (restored)")));
+    asNew.restoreClicked();
+    EXPECT_EQ(asNew.result(), QDialog::Accepted);
+    ASSERT_TRUE(session->practiceList().findByPath(copy));
+    EXPECT_EQ(session->practiceList().findByPath(copy)->name, QStringLiteral("Riverside Clinic (restored)"));
+
+    // In place of the open practice: what was written after the backup is gone, the practice is
+    // open again, and its former data waits aside.
+    const std::int64_t logRows = count(session->practice(), QStringLiteral("KVLIO"));
+    TcpQuery::exec(session->practice(), QStringLiteral("INSERT INTO KVLIO ([User], [In Out], [Note]) VALUES (?, ?, ?)"),
+                   {QStringLiteral("X"), QStringLiteral("In"), QStringLiteral("after the backup")});
+    TformRestoreData inPlace(*session, ui, nullptr);
+    inPlace.backupEdit()->setText(expected.manifestPath);
+    inPlace.replaceButton()->setChecked(true);
+    ASSERT_TRUE(inPlace.showBackup());
+    boxes.expectAsk(TformRestoreData::replaceQuestion(QStringLiteral("Riverside Clinic"), *inPlace.backup()), MessageBoxes::Yes);
+    boxes.expectInform(TformRestoreData::replacedMessage(*inPlace.backup()));
+    inPlace.restoreClicked();
+    EXPECT_EQ(inPlace.result(), QDialog::Accepted);
+    ASSERT_TRUE(session->hasPractice());
+    EXPECT_EQ(session->practiceFolder(), folder);
+    EXPECT_EQ(count(session->practice(), QStringLiteral("KVLIO")), logRows);
+    EXPECT_EQ(session->store().setAside(folder).size(), 1);
+    session->shutdown();
+
+    // The next run that opens the practice removes the former data.
+    auto next = connectedSession();
+    ASSERT_EQ(next->openPractice(folder, true, ui), ShellSession::OpenResult::Opened);
+    EXPECT_TRUE(next->store().setAside(folder).isEmpty());
+    next->shutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BackupWindowsTest, ::testing::ValuesIn(testEngines()), engineName);
+
+} // namespace
