@@ -109,9 +109,12 @@ BackupManifest PracticeBackup::run(const QString& practiceFolder, const QString&
             backUpPostgres(folder, m, dataPath);
         else
             backUpSqlite(folder, m, dataPath);
+        // Patients' data: readable by the one who made the backup only.
+        QFile::setPermissions(dataPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         m.dataSize = QFileInfo(dataPath).size();
         m.sha256 = BackupManifest::sha256Of(dataPath);
         m.write(m.manifestPath);
+        QFile::setPermissions(m.manifestPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     } catch (const DataError& e) {
         removeQuietly(dataPath);
         throw BackupError(QStringLiteral("The backup could not be made: %1").arg(e.text()));

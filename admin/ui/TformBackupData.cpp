@@ -66,7 +66,9 @@ TformBackupData::TformBackupData(ShellSession& session, QString practiceFolder, 
     auto* browse = new QPushButton(QStringLiteral("B&rowse..."), this);
     row->addWidget(m_folder, 1);
     row->addWidget(browse);
-    form->addRow(QStringLiteral("Back up &into:"), row);
+    auto* folderLabel = new QLabel(QStringLiteral("Back up &into:"), this);
+    folderLabel->setBuddy(m_folder);
+    form->addRow(folderLabel, row);
     auto* keep = new QLabel(m_keep > 0 ? QStringLiteral("The newest %1 backups of this practice stay in the folder; older ones are removed.").arg(m_keep)
                                        : QStringLiteral("Every backup stays in the folder."),
                             this);

@@ -96,7 +96,9 @@ TformRestoreData::TformRestoreData(ShellSession& session, ShellUi& ui, TMainForm
     auto* browse = new QPushButton(QStringLiteral("B&rowse..."), this);
     backupRow->addWidget(m_backup, 1);
     backupRow->addWidget(browse);
-    form->addRow(QStringLiteral("&Backup:"), backupRow);
+    auto* backupLabel = new QLabel(QStringLiteral("&Backup:"), this);
+    backupLabel->setBuddy(m_backup);
+    form->addRow(backupLabel, backupRow);
     layout->addLayout(form);
     m_view = new QPlainTextEdit(this);
     m_view->setObjectName(QStringLiteral("memManifest"));
@@ -121,7 +123,9 @@ TformRestoreData::TformRestoreData(ShellSession& session, ShellUi& ui, TMainForm
     auto* browseFolder = new QPushButton(QStringLiteral("Bro&wse..."), this);
     folderRow->addWidget(m_folder, 1);
     folderRow->addWidget(browseFolder);
-    newForm->addRow(QStringLiteral("&Folder (new or empty):"), folderRow);
+    auto* folderLabel = new QLabel(QStringLiteral("&Folder (new or empty):"), this);
+    folderLabel->setBuddy(m_folder);
+    newForm->addRow(folderLabel, folderRow);
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("edName"));
     newForm->addRow(QStringLiteral("Practice &name:"), m_name);

@@ -41,7 +41,7 @@ TformPermissions::TformPermissions(PermissionsEditor& logic, QWidget* parent)
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_grid, &QTableWidget::itemChanged, this, &TformPermissions::itemChanged);
     reload();
-    resize(760, 520);
+    resize(820, 560);
 }
 
 void TformPermissions::reload()
@@ -62,7 +62,12 @@ void TformPermissions::reload()
             m_grid->setItem(r, FirstLevelColumn + level, flag);
         }
     }
-    m_grid->resizeColumnsToContents();
+    // The level columns stay in view; the process takes what is left.
+    QHeaderView* header = m_grid->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
+    for (int column = FirstLevelColumn; column < FirstLevelColumn + 5; ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     m_loading = false;
 }
 
