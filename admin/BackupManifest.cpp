@@ -1,6 +1,7 @@
 #include "BackupManifest.h"
 
-#include <QCryptographicHash>
+#include "FileDigest.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -117,11 +118,9 @@ void BackupManifest::verifyData() const
 
 QString BackupManifest::sha256Of(const QString& file)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        throw BackupError(QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(file), f.errorString()));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&f))
-        throw BackupError(QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(file), f.errorString()));
-    return QString::fromLatin1(hash.result().toHex());
+    QString error;
+    const QString digest = Sha256::ofFile(file, &error);
+    if (digest.isEmpty())
+        throw BackupError(QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(file), error));
+    return digest;
 }

@@ -3,7 +3,8 @@
 //
 // Ours is the whole backup as a user gets it: the engine's online backup into a dated file, the
 // row counts read from the copy, the SHA-256 of the copy and the manifest written. The raw side
-// copies the file with cp, which gives no consistent snapshot of a practice in use.
+// copies the file with cp, which gives no consistent snapshot of a practice in use and returns
+// before the data is on the disk; raw_cp_sync adds that.
 
 #include "BackupManifest.h"
 #include "BenchSupport.h"
@@ -68,6 +69,23 @@ void rawCp(benchmark::State& state)
     }
 }
 
+// cp, then the file's data forced to the disk as the backup does before it reports success.
+void rawCpSync(benchmark::State& state)
+{
+    const QString source = QDir(g_practice).filePath(PracticeDatabaseFile);
+    const QString target = QDir(g_out).filePath(QStringLiteral("copy.db"));
+    for (auto _ : state) {
+        if (QProcess::execute(QStringLiteral("cp"), {source, target}) != 0
+            || QProcess::execute(QStringLiteral("sync"), {target}) != 0) {
+            state.SkipWithError("cp or sync failed");
+            break;
+        }
+        state.PauseTiming();
+        clearOut();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -94,7 +112,10 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RegisterBenchmark((what + "/ours").c_str(), ours)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
     benchmark::RegisterBenchmark((what + "/raw_cp").c_str(), rawCp)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+    benchmark::RegisterBenchmark((what + "/raw_cp_sync").c_str(), rawCpSync)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
     reporter.addPair(what + "/ours", what + "/raw_cp", 2.0);
+    // The same target against a copy that is on the disk too, as ours is.
+    reporter.addPair(what + "/ours", what + "/raw_cp_sync", 2.0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return reporter.allWithinLimits() ? 0 : 1;

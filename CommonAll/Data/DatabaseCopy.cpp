@@ -47,6 +47,8 @@ void sqliteOnlineBackup(const QString& sourceFile, const QString& targetFile)
     if (rc != SQLITE_OK)
         throw DataError(DataError::EngineError, QStringLiteral("Cannot open %1: %2").arg(sourceFile, sqliteText(h.source, rc)));
     sqlite3_busy_timeout(h.source, 15000);
+    // Source pages read through a mapping rather than one read call each.
+    sqlite3_exec(h.source, "PRAGMA mmap_size=1073741824;", nullptr, nullptr, nullptr);
     rc = sqlite3_open_v2(targetFile.toUtf8().constData(), &h.target,
                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
