@@ -3,12 +3,20 @@
 #include "GuiApplication.h"
 #include "ShellFixture.h"
 
+#include "BackupWindows.h"
+#include "MainCommands.h"
 #include "PracticeBackup.h"
+#include "QtShellUi.h"
+#include "SecuritySetup.h"
+#include "SecurityWindows.h"
+#include "TMainForm.h"
 #include "TcpQuery.h"
 #include "TformBackupData.h"
 #include "TformRestoreData.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QTimer>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -96,6 +104,78 @@ TEST_P(BackupWindowsTest, BacksUpThenRestoresAsANewPracticeAndInPlace)
     ASSERT_EQ(next->openPractice(folder, true, ui), ShellSession::OpenResult::Opened);
     EXPECT_TRUE(next->store().setAside(folder).isEmpty());
     next->shutdown();
+}
+
+TEST_P(BackupWindowsTest, BackUpDataNowOfTheReminderRunsTheProgramsBackup)
+{
+    const QString backups = path(QStringLiteral("Backups"));
+    QDir().mkpath(backups);
+    QStringList asked;
+    // The desktop program shows the Backup Data window here; the test fills it in.
+    backup = [&](ShellSession& s, const QString& folder) {
+        asked << folder;
+        TformBackupData window(s, folder);
+        window.folderEdit()->setText(backups);
+        boxes.expectInform(TformBackupData::madeMessage(
+            [&] {
+                BackupManifest m;
+                m.practiceName = QStringLiteral("Riverside Clinic");
+                m.manifestPath = QDir(backups).filePath(QStringLiteral("Riverside_Clinic-20260302-081500.tmbackup"));
+                return m;
+            }(),
+            0));
+        window.backUpClicked();
+        return window.made().has_value();
+    };
+    auto session = connectedSession();
+    const QString folder = makePractice(*session, QStringLiteral("Clinic"), QStringLiteral("Riverside Clinic"));
+    ASSERT_EQ(session->openPractice(folder, true, ui), ShellSession::OpenResult::Opened);
+    session->options().setValue(QStringLiteral("Remind to Backup on Close"), true);
+    ASSERT_TRUE(session->options().save(boxes, false));
+
+    class NoWindows final : public OpenWindowsGuard
+    {
+    } windows;
+    MainCommands commands(*session, ui, windows);
+    ui.reminderAnswers << BackupReminder::Choice::BackUpNow;
+    EXPECT_TRUE(commands.close(false));
+    EXPECT_EQ(asked, QStringList{folder});
+    EXPECT_EQ(PracticeBackup::backupsIn(backups).size(), 1);
+}
+
+TEST_P(BackupWindowsTest, MainWindowOffersTheSecurityAndBackupCommands)
+{
+    registerSecurityWindows();
+    registerBackupWindows();
+    auto session = connectedSession();
+    const QString folder = makePractice(*session, QStringLiteral("Clinic"), QStringLiteral("Riverside Clinic"));
+    ASSERT_EQ(session->openPractice(folder, true, ui), ShellSession::OpenResult::Opened);
+    session->options().setValue(QStringLiteral("Remind to Backup on Close"), false);
+    ASSERT_TRUE(session->options().save(boxes, false));
+    QtShellUi shellUi(settings(), boxes);
+    TMainForm main(*session, shellUi);
+    main.show();
+    for (const char* id : {"BackupData", "RestoreData", "SecuritySetup", "LoginPasswordManagement", "Permissions",
+                           "ChangeMyPassword"}) {
+        QAction* action = main.findChild<QAction*>(QLatin1String(id));
+        ASSERT_NE(action, nullptr) << id;
+        EXPECT_TRUE(action->isEnabled()) << id;
+    }
+
+    // Security Setup opens modal over the main window and leaves nothing in the workspace; closing
+    // it says that users must log in again.
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = modal->objectName();
+            modal->close();
+        }
+    });
+    boxes.expectInform(SecuritySetup::RelogIn);
+    EXPECT_EQ(main.openWindow(QStringLiteral("SecuritySetup")), nullptr);
+    EXPECT_EQ(opened, QStringLiteral("TformSecuritySetup"));
+    EXPECT_EQ(main.openWindowCount(), 0);
+    main.close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BackupWindowsTest, ::testing::ValuesIn(testEngines()), engineName);
