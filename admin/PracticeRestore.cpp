@@ -207,15 +207,29 @@ QString PracticeRestore::restoreFolderFor(const QString& folder, const QDateTime
     return info.dir().filePath(QStringLiteral("%1_restore_%2").arg(info.fileName(), when.toString(QStringLiteral("yyyyMMddHHmmss"))));
 }
 
-void PracticeRestore::replace(const BackupManifest& backup, const QString& folder, const QDateTime& when)
+QString PracticeRestore::restoreBeside(const BackupManifest& backup, const QString& folder, const QDateTime& when)
 {
-    const QString dir = DataConnector::practiceFolder(folder);
-    const QString restored = restoreFolderFor(dir, when);
+    const QString restored = restoreFolderFor(DataConnector::practiceFolder(folder), when);
     restoreInto(backup, restored);
+    return restored;
+}
+
+void PracticeRestore::putInPlace(const QString& restoredFolder, const QString& folder, const QDateTime& when)
+{
     try {
-        m_store.replaceWith(restored, dir, when);
+        m_store.replaceWith(restoredFolder, DataConnector::practiceFolder(folder), when);
     } catch (const DataError& e) {
-        removeRestored(restored, true);
+        discard(restoredFolder);
         throw BackupError(QStringLiteral("The restored data could not take the place of the practice: %1").arg(e.text()));
     }
+}
+
+void PracticeRestore::discard(const QString& restoredFolder)
+{
+    removeRestored(restoredFolder, true);
+}
+
+void PracticeRestore::replace(const BackupManifest& backup, const QString& folder, const QDateTime& when)
+{
+    putInPlace(restoreBeside(backup, folder, when), folder, when);
 }

@@ -30,6 +30,11 @@ public:
     // Restores beside the practice in `folder`, verifies, then puts it in place of that practice,
     // whose data is set aside until the practice next starts. No one may have the practice open.
     void replace(const BackupManifest& backup, const QString& folder, const QDateTime& when);
+    // The two steps of replace(), for a window that asks in between: the verified restore beside
+    // the practice (its folder is returned), then putting it in place or dropping it.
+    QString restoreBeside(const BackupManifest& backup, const QString& folder, const QDateTime& when);
+    void putInPlace(const QString& restoredFolder, const QString& folder, const QDateTime& when);
+    void discard(const QString& restoredFolder);
     // The folder the restore of replace() is made in first.
     static QString restoreFolderFor(const QString& folder, const QDateTime& when);
 

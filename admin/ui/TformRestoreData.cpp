@@ -66,8 +66,8 @@ QString TformRestoreData::describe(const BackupManifest& m)
 
 QString TformRestoreData::replaceQuestion(const QString& practice, const BackupManifest& m)
 {
-    return QStringLiteral("The data of \"%1\" will be replaced by the backup made %2.  The current data is kept aside "
-                          "until the practice has started again.\n\nReplace the practice's data?")
+    return QStringLiteral("The backup made %2 was restored and verified.  The data of \"%1\" will now be replaced by it; "
+                          "the current data is kept aside until the practice has started again.\n\nReplace the practice's data?")
         .arg(practice, QLocale().toString(m.created, QLocale::ShortFormat));
 }
 
@@ -235,22 +235,36 @@ bool TformRestoreData::replaceCurrent()
 {
     if (!m_session.hasPractice())
         return false;
-    const QString folder = m_session.practiceFolder();
-    if (m_session.boxes().askYesNo(replaceQuestion(m_session.dataSetName(), *m_manifest), {}, MessageBoxes::No)
-        != MessageBoxes::Yes)
-        return false;
     if (m_main && (m_main->transactionsUnsaved() || m_main->openWindowCount() > 0)) {
         m_session.boxes().error(closeWindowsMessage());
+        return false;
+    }
+    const QString folder = m_session.practiceFolder();
+    const QDateTime when = m_session.clock().now();
+    PracticeRestore restore(m_session.store());
+    // Restored and verified beside the practice first: the question comes only for data that
+    // passed, and the practice stays open meanwhile.
+    QString restored;
+    try {
+        WaitCursor wait;
+        restored = restore.restoreBeside(*m_manifest, folder, when);
+    } catch (const BackupError& e) {
+        m_session.boxes().error(e.text());
+        return false;
+    }
+    if (m_session.boxes().askYesNo(replaceQuestion(m_session.dataSetName(), *m_manifest), {}, MessageBoxes::No)
+        != MessageBoxes::Yes) {
+        restore.discard(restored);
         return false;
     }
     m_session.closePractice();
     bool replaced = false;
     if (m_session.practiceInUse(folder)) {
+        restore.discard(restored);
         m_session.boxes().error(inUseMessage());
     } else {
         try {
-            WaitCursor wait;
-            PracticeRestore(m_session.store()).replace(*m_manifest, folder, m_session.clock().now());
+            restore.putInPlace(restored, folder, when);
             replaced = true;
         } catch (const BackupError& e) {
             m_session.boxes().error(e.text());

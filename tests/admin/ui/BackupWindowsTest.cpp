@@ -6,6 +6,7 @@
 #include "BackupWindows.h"
 #include "MainCommands.h"
 #include "PracticeBackup.h"
+#include "PracticeRestore.h"
 #include "QtShellUi.h"
 #include "SecuritySetup.h"
 #include "SecurityWindows.h"
@@ -89,6 +90,12 @@ TEST_P(BackupWindowsTest, BacksUpThenRestoresAsANewPracticeAndInPlace)
     inPlace.backupEdit()->setText(expected.manifestPath);
     inPlace.replaceButton()->setChecked(true);
     ASSERT_TRUE(inPlace.showBackup());
+    // Restored and verified before the question; No keeps the practice as it is.
+    boxes.expectAsk(TformRestoreData::replaceQuestion(QStringLiteral("Riverside Clinic"), *inPlace.backup()), MessageBoxes::No);
+    inPlace.restoreClicked();
+    EXPECT_NE(inPlace.result(), QDialog::Accepted);
+    EXPECT_EQ(count(session->practice(), QStringLiteral("KVLIO")), logRows + 1);
+    EXPECT_TRUE(session->store().emptyTarget(PracticeRestore::restoreFolderFor(folder, clock.now())));
     boxes.expectAsk(TformRestoreData::replaceQuestion(QStringLiteral("Riverside Clinic"), *inPlace.backup()), MessageBoxes::Yes);
     boxes.expectInform(TformRestoreData::replacedMessage(*inPlace.backup()));
     inPlace.restoreClicked();
