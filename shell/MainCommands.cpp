@@ -1,3 +1,4 @@
+#include "PracticeOptions.h"
 #include "MainCommands.h"
 
 #include "BackupReminder.h"

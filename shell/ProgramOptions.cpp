@@ -186,6 +186,7 @@ void ProgramOptions::load()
         m_values.insert(name, t.field(i).value());
     }
     m_saved = m_values;
+    ++m_revision;
     m_loaded = true;
 }
 
@@ -293,6 +294,7 @@ bool ProgramOptions::save(MessageBoxes& boxes, bool practiceHasUsers, Page* fail
         return false;
     }
     m_saved = m_values;
+    ++m_revision;
     if (colorsChanged)
         boxes.inform(ColorCodingNotice);
     if (hideChanged)

@@ -1,5 +1,6 @@
 #include "PermissionsEditor.h"
 
+#include "PermissionItems.h"
 #include "Connection.h"
 #include "MessageBoxes.h"
 #include "Permissions.h"
@@ -15,7 +16,6 @@ const QString PermissionsEditor::RelogIn = u"Users must relog in for changes to 
 const QString PermissionsEditor::ResetQuestion = u"Restore all defaults?"_s;
 
 namespace {
-constexpr int PermissionsItem = 140;
 }
 
 PermissionsEditor::PermissionsEditor(SecuritySession& session)
@@ -25,7 +25,7 @@ PermissionsEditor::PermissionsEditor(SecuritySession& session)
 
 bool PermissionsEditor::open()
 {
-    if (!m_session.checkPermission(PermissionsItem, true))
+    if (!m_session.checkPermission(PermissionItems::SecurityPermissions, true))
         return false;
     Permissions::ensureDefaults(m_session.connection(), false);
     return true;

@@ -33,9 +33,7 @@ int PracticeOptions::number(const QString& column, int otherwise) const
 
 QString PracticeOptions::text(const QString& column, const QString& otherwise) const
 {
-    QString s = value(column).toString();
-    while (!s.isEmpty() && s.back().isSpace())
-        s.chop(1);
+    const QString s = value(column).toString().trimmed();
     return s.isEmpty() ? otherwise : s;
 }
 

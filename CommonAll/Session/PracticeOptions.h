@@ -15,6 +15,7 @@ class PracticeOptions
 {
 public:
     PracticeOptions() = default;
+    explicit PracticeOptions(QHash<QString, Value> values) : m_values(std::move(values)) {}
 
     // Reads the first KVOPT row; a practice without the table or the row gives empty options.
     static PracticeOptions read(Connection& connection);
@@ -24,7 +25,7 @@ public:
 
     bool flag(const QString& column, bool otherwise = false) const;
     int number(const QString& column, int otherwise = 0) const;
-    // Right-trimmed text; `otherwise` when empty or missing.
+    // Trimmed text; `otherwise` when empty or missing.
     QString text(const QString& column, const QString& otherwise = {}) const;
     Currency money(const QString& column, Currency otherwise = {}) const;
     QDate date(const QString& column) const;

@@ -159,8 +159,8 @@ TEST_P(MainCommandsTest, TheStartupWindowsFollowTheOptions)
 {
     openMain();
     EXPECT_TRUE(commands->startupWindows().isEmpty());
-    session->options().setValue(QStringLiteral("Show Transaction Window"), true);
-    ASSERT_TRUE(session->options().save(boxes, false));
+    session->programOptions().setValue(QStringLiteral("Show Transaction Window"), true);
+    ASSERT_TRUE(session->programOptions().save(boxes, false));
     EXPECT_EQ(commands->startupWindows(), QStringList{QStringLiteral("EnterTransactions")});
     ASSERT_TRUE(commands->close(true));
 }

@@ -182,7 +182,7 @@ TEST_P(ShellWindowsTest, LoginWindowsOpenAndClose)
 TEST_P(ShellWindowsTest, OptionsWindowShowsEveryPageAndBringsAFailedCheckForward)
 {
     auto session = tutorialSession();
-    TformOptions window(session->options(), boxes, false, settings());
+    TformOptions window(session->programOptions(), boxes, false, settings());
     auto* tabs = window.findChild<QTabWidget*>();
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->count(), ProgramOptions::pages().size());
@@ -198,14 +198,14 @@ TEST_P(ShellWindowsTest, OptionsWindowShowsEveryPageAndBringsAFailedCheckForward
 
     window.findChild<QSpinBox*>(QStringLiteral("Number_of_Diagnosis"))->setValue(6);
     ASSERT_TRUE(window.save());
-    EXPECT_EQ(session->options().number(QStringLiteral("Number_of_Diagnosis")), 6);
+    EXPECT_EQ(session->programOptions().number(QStringLiteral("Number_of_Diagnosis")), 6);
 }
 
 TEST_P(ShellWindowsTest, MainWindowShowsThePracticeItsCommandsAndItsStatusLine)
 {
     auto session = tutorialSession();
-    session->options().setValue(QStringLiteral("Remind to Backup on Close"), false);
-    ASSERT_TRUE(session->options().save(boxes, false));
+    session->programOptions().setValue(QStringLiteral("Remind to Backup on Close"), false);
+    ASSERT_TRUE(session->programOptions().save(boxes, false));
     QtShellUi shellUi(settings(), boxes);
     {
         TMainForm window(*session, shellUi);

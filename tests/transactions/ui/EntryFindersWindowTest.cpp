@@ -30,7 +30,9 @@ protected:
     void SetUp() override
     {
         EntryTest::SetUp();
-        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
+        if (IsSkipped())
+            return;
+        settings = &sessionSettings();
         knee = addCase(chart, {{"Description", "Knee"}});
         addCharge(chart, caseNumber, 100.0, {{"Document Number", "2611020000"}, {"Date From", QDate(2026, 11, 2)}});
         addCharge(chart, knee, 150.0,
@@ -39,7 +41,7 @@ protected:
 
     EntryWindowEnv env()
     {
-        return EntryWindowEnv{db(), boxes, clock, *settings, QStringLiteral("USER1"), QDate(), nullptr, {}, {}, {}};
+        return EntryWindowEnv{session()};
     }
 
     static void shoot(QWidget& w, const QString& name)
@@ -65,7 +67,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<Settings> settings;
+    Settings* settings = nullptr;
     std::int64_t knee = 0;
 };
 
