@@ -137,8 +137,8 @@ TEST_P(BackupWindowsTest, BackUpDataNowOfTheReminderRunsTheProgramsBackup)
     auto session = connectedSession();
     const QString folder = makePractice(*session, QStringLiteral("Clinic"), QStringLiteral("Riverside Clinic"));
     ASSERT_EQ(session->openPractice(folder, true, ui), ShellSession::OpenResult::Opened);
-    session->options().setValue(QStringLiteral("Remind to Backup on Close"), true);
-    ASSERT_TRUE(session->options().save(boxes, false));
+    session->programOptions().setValue(QStringLiteral("Remind to Backup on Close"), true);
+    ASSERT_TRUE(session->programOptions().save(boxes, false));
 
     class NoWindows final : public OpenWindowsGuard
     {
@@ -157,8 +157,8 @@ TEST_P(BackupWindowsTest, MainWindowOffersTheSecurityAndBackupCommands)
     auto session = connectedSession();
     const QString folder = makePractice(*session, QStringLiteral("Clinic"), QStringLiteral("Riverside Clinic"));
     ASSERT_EQ(session->openPractice(folder, true, ui), ShellSession::OpenResult::Opened);
-    session->options().setValue(QStringLiteral("Remind to Backup on Close"), false);
-    ASSERT_TRUE(session->options().save(boxes, false));
+    session->programOptions().setValue(QStringLiteral("Remind to Backup on Close"), false);
+    ASSERT_TRUE(session->programOptions().save(boxes, false));
     QtShellUi shellUi(settings(), boxes);
     TMainForm main(*session, shellUi);
     main.show();
