@@ -97,10 +97,32 @@ void PracticeRestore::restoreInto(const BackupManifest& backup, const QString& g
     if (!m_store.emptyTarget(folder))
         throw BackupError(QStringLiteral("The folder %1 is not empty.  A backup is restored only into a new or empty folder.")
                               .arg(native(folder)));
-    if (m_store.serverType() == ServerType::Remote)
-        restorePostgres(backup, folder);
-    else
-        restoreSqlite(backup, folder);
+    const bool made = !QFileInfo::exists(folder);
+    if (!QDir().mkpath(folder))
+        throw BackupError(QStringLiteral("The folder %1 cannot be created.").arg(native(folder)));
+    try {
+        if (m_store.serverType() == ServerType::Remote)
+            loadPostgres(backup, folder);
+        else
+            loadSqlite(backup, folder);
+    } catch (const DataError& e) {
+        removeRestored(folder, made);
+        throw BackupError(QStringLiteral("The backup could not be restored into %1: %2").arg(native(folder), e.text()));
+    } catch (...) {
+        removeRestored(folder, made);
+        throw;
+    }
+    QStringList problems;
+    try {
+        auto c = m_store.openPractice(folder, false);
+        problems = verify(*c, backup);
+    } catch (const DataError& e) {
+        problems << e.text();
+    }
+    if (!problems.isEmpty()) {
+        removeRestored(folder, made);
+        throw BackupError(refusedMessage(problems));
+    }
 }
 
 void PracticeRestore::removeRestored(const QString& folder, bool folderMade)
@@ -113,92 +135,50 @@ void PracticeRestore::removeRestored(const QString& folder, bool folderMade)
         QDir(folder).removeRecursively();
 }
 
-void PracticeRestore::restoreSqlite(const BackupManifest& backup, const QString& folder)
+void PracticeRestore::loadSqlite(const BackupManifest& backup, const QString& folder)
 {
-    const bool made = !QFileInfo::exists(folder);
-    if (!QDir().mkpath(folder))
-        throw BackupError(QStringLiteral("The folder %1 cannot be created.").arg(native(folder)));
     const QString target = QDir(folder).filePath(PracticeDatabaseFile);
     QFile source(backup.dataPath());
-    if (!source.copy(target)) {
-        const QString why = source.errorString();
-        removeRestored(folder, made);
-        throw BackupError(QStringLiteral("The backup could not be copied into %1: %2").arg(native(folder), why));
-    }
+    if (!source.copy(target))
+        throw BackupError(QStringLiteral("The backup could not be copied into %1: %2").arg(native(folder), source.errorString()));
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
-    QStringList problems;
-    try {
-        // The copy is checked against the manifest again: the disk may have failed on the way.
-        if (QFileInfo(target).size() != backup.dataSize || BackupManifest::sha256Of(target) != backup.sha256) {
-            problems << QStringLiteral("The copy in %1 differs from the backup.").arg(native(folder));
-        } else {
-            auto c = m_store.openPractice(folder, false);
-            problems = verify(*c, backup);
-        }
-    } catch (const DataError& e) {
-        problems << e.text();
-    } catch (const BackupError& e) {
-        problems << e.text();
-    }
-    if (!problems.isEmpty()) {
-        removeRestored(folder, made);
-        throw BackupError(refusedMessage(problems));
-    }
+    // The copy is checked against the manifest again: the disk may have failed on the way.
+    if (QFileInfo(target).size() != backup.dataSize || BackupManifest::sha256Of(target) != backup.sha256)
+        throw BackupError(QStringLiteral("The copy in %1 differs from the backup.").arg(native(folder)));
 }
 
-void PracticeRestore::restorePostgres(const BackupManifest& backup, const QString& folder)
+void PracticeRestore::loadPostgres(const BackupManifest& backup, const QString& folder)
 {
-    const bool made = !QFileInfo::exists(folder);
-    if (!QDir().mkpath(folder))
-        throw BackupError(QStringLiteral("The folder %1 cannot be created.").arg(native(folder)));
-    const QString schema = m_store.schemaFor(folder);
-    const QByteArray from = '"' + backup.schema.toUtf8() + '"';
-    const QByteArray to = '"' + schema.toUtf8() + '"';
-    if (backup.schema.contains(u'"') || backup.schema.isEmpty()) {
-        removeRestored(folder, made);
+    if (backup.schema.isEmpty() || backup.schema.contains(u'"'))
         throw BackupError(QStringLiteral("%1 is not a backup of a practice.").arg(native(backup.manifestPath)));
-    }
+    const QByteArray from = '"' + backup.schema.toUtf8() + '"';
+    const QByteArray to = '"' + m_store.schemaFor(folder).toUtf8() + '"';
     QFile dump(backup.dataPath());
-    if (!dump.open(QIODevice::ReadOnly)) {
-        removeRestored(folder, made);
+    if (!dump.open(QIODevice::ReadOnly))
         throw BackupError(QStringLiteral("%1 cannot be read: %2").arg(native(backup.dataPath()), dump.errorString()));
-    }
-    QStringList problems;
-    try {
-        // An empty schema of that name (left by an earlier attempt) makes way; the dump creates it.
-        m_store.dropPractice(folder);
-        // The dump names its schema with every object; the restore gives them the folder's schema.
-        // Rows (between COPY and "\.") are passed on untouched.
-        bool inRows = false;
-        PgTools(m_store.conninfo()).runScript([&]() -> QByteArray {
-            QByteArray out;
-            while (out.size() < (1 << 20) && !dump.atEnd()) {
-                QByteArray line = dump.readLine();
-                if (inRows) {
-                    if (line == "\\.\n" || line == "\\.")
-                        inRows = false;
-                } else {
-                    line.replace(from + '.', to + '.');
-                    if (line.startsWith("CREATE SCHEMA ") || line.startsWith("ALTER SCHEMA ") || line.startsWith("COMMENT ON SCHEMA "))
-                        line.replace(from, to);
-                    if (line.startsWith("COPY ") && line.trimmed().endsWith("FROM stdin;"))
-                        inRows = true;
-                }
-                out += line;
+    // An empty schema of that name (left by an earlier attempt) makes way; the dump creates it.
+    m_store.dropPractice(folder);
+    // The dump names its schema with every object; the restore gives them the folder's schema.
+    // Rows (between COPY and "\.") are passed on untouched.
+    bool inRows = false;
+    PgTools(m_store.conninfo()).runScript([&]() -> QByteArray {
+        QByteArray out;
+        while (out.size() < (1 << 20) && !dump.atEnd()) {
+            QByteArray line = dump.readLine();
+            if (inRows) {
+                if (line == "\\.\n" || line == "\\.")
+                    inRows = false;
+            } else {
+                line.replace(from + '.', to + '.');
+                if (line.startsWith("CREATE SCHEMA ") || line.startsWith("ALTER SCHEMA ") || line.startsWith("COMMENT ON SCHEMA "))
+                    line.replace(from, to);
+                if (line.startsWith("COPY ") && line.trimmed().endsWith("FROM stdin;"))
+                    inRows = true;
             }
-            return out;
-        });
-        auto c = m_store.openPractice(folder, false);
-        problems = verify(*c, backup);
-    } catch (const DataError& e) {
-        problems << e.text();
-    } catch (const BackupError& e) {
-        problems << e.text();
-    }
-    if (!problems.isEmpty()) {
-        removeRestored(folder, made);
-        throw BackupError(refusedMessage(problems));
-    }
+            out += line;
+        }
+        return out;
+    });
 }
 
 QString PracticeRestore::restoreFolderFor(const QString& folder, const QDateTime& when)

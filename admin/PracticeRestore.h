@@ -44,8 +44,9 @@ public:
     static QString refusedMessage(const QStringList& problems);
 
 private:
-    void restoreSqlite(const BackupManifest& backup, const QString& folder);
-    void restorePostgres(const BackupManifest& backup, const QString& folder);
+    // Put the backup's data into the new practice of `folder`; throw on failure.
+    void loadSqlite(const BackupManifest& backup, const QString& folder);
+    void loadPostgres(const BackupManifest& backup, const QString& folder);
     void removeRestored(const QString& folder, bool folderMade);
 
     PracticeStore& m_store;

@@ -47,15 +47,6 @@ protected:
         GroupRecord g{{}, name, {}};
         ASSERT_TRUE(SecuritySetup(session()).saveGroup(g));
     }
-    static void shot(QWidget& w, const QString& name)
-    {
-        const QString dir = qEnvironmentVariable("TOLLMARK_SHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        w.show();
-        QApplication::processEvents();
-        w.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-    }
     static void type(TformUser& w, const QString& field, const QString& text) { w.field(field)->setText(text); }
     QStringList row(const QString& code)
     {
@@ -77,7 +68,7 @@ TEST_P(SecurityWindowsTest, UserWindowRefusesEachBadEntryInOrderThenSaves)
     addGroup(QStringLiteral("Front Desk"));
     addGroup(QStringLiteral("Billing"));
     TformUser w(session(), {});
-    shot(w, QStringLiteral("TformUser_new"));
+    saveShot(w, QStringLiteral("TformUser_new"));
 
     struct Case {
         const char* name;
@@ -150,7 +141,7 @@ TEST_P(SecurityWindowsTest, StoredSecretsAreNeverReadBackIntoTheWindow)
     const QStringList before = row(QStringLiteral("CAROL"));
 
     TformUser w(session(), QStringLiteral("carol"));
-    shot(w, QStringLiteral("TformUser_edit"));
+    saveShot(w, QStringLiteral("TformUser_edit"));
     EXPECT_EQ(w.field(QStringLiteral("edEPrescribingUsername"))->text(), QStringLiteral("carol.erx"));
     const QStringList secrets = {QStringLiteral("Carol123"), QStringLiteral("Springfield"), QStringLiteral("erx12345"),
                                  QStringLiteral("claims-secret")};
@@ -183,7 +174,7 @@ TEST_P(SecurityWindowsTest, SecuritySetupKeepsALevelOneUserAndDeletesAfterAsking
     addGroup(QStringLiteral("Front Desk"));
     TformSecuritySetup w(session());
     w.show();
-    shot(w, QStringLiteral("TformSecuritySetup"));
+    saveShot(w, QStringLiteral("TformSecuritySetup"));
     ASSERT_EQ(w.usersGrid()->rowCount(), 2);
     EXPECT_EQ(w.groupsGrid()->rowCount(), 1);
 
@@ -213,7 +204,7 @@ TEST_P(SecurityWindowsTest, PermissionsWindowEditsOneFlagAndRestoresTheDefaults)
     PermissionsEditor logic(session());
     ASSERT_TRUE(logic.open());
     TformPermissions w(logic);
-    shot(w, QStringLiteral("TformPermissions"));
+    saveShot(w, QStringLiteral("TformPermissions"));
     EXPECT_EQ(w.grid()->rowCount(), Permissions::defaults().size());
     const int row = w.rowOf(16);
     ASSERT_GE(row, 0);
@@ -241,7 +232,7 @@ TEST_P(SecurityWindowsTest, PasswordManagementWindowChecksItsValuesAndShowsWhatW
     loginAdmin();
     LoginPasswordManagement logic(session());
     TformLoginPasswordManagement w(logic);
-    shot(w, QStringLiteral("TformLoginPasswordManagement"));
+    saveShot(w, QStringLiteral("TformLoginPasswordManagement"));
     EXPECT_EQ(w.spin(QStringLiteral("edMaxCharacters"))->value(), 75);
 
     w.spin(QStringLiteral("edMinCharacters"))->setValue(1);
@@ -276,7 +267,7 @@ TEST_P(SecurityWindowsTest, ChangeMyPasswordNeedsTheOldOneAndTheRules)
     loginAdmin();
     LoginLogic logic(session());
     TformChangePassword w(logic, session().userCode());
-    shot(w, QStringLiteral("TformChangePassword"));
+    saveShot(w, QStringLiteral("TformChangePassword"));
     w.oldPassword()->setText(QStringLiteral("wrong"));
     w.newPassword()->setText(QStringLiteral("Fresh123"));
     w.confirmation()->setText(QStringLiteral("Fresh123"));

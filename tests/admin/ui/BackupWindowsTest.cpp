@@ -29,15 +29,6 @@ class BackupWindowsTest : public ShellTest
 {
 protected:
     static void SetUpTestSuite() { ensureGuiApplication(); }
-    static void shot(QWidget& w, const QString& name)
-    {
-        const QString dir = qEnvironmentVariable("TOLLMARK_SHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        w.show();
-        QApplication::processEvents();
-        w.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-    }
     static std::int64_t count(Connection& c, const QString& table)
     {
         return TcpQuery::scalar(c, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
@@ -54,7 +45,7 @@ TEST_P(BackupWindowsTest, BacksUpThenRestoresAsANewPracticeAndInPlace)
 
     TformBackupData backup(*session, folder);
     backup.folderEdit()->setText(QDir::toNativeSeparators(backups));
-    shot(backup, QStringLiteral("TformBackupData"));
+    saveShot(backup, QStringLiteral("TformBackupData"));
     BackupManifest expected;
     expected.practiceName = QStringLiteral("Riverside Clinic");
     expected.manifestPath = QDir(backups).filePath(QStringLiteral("Riverside_Clinic-20260302-081500.tmbackup"));
@@ -72,7 +63,7 @@ TEST_P(BackupWindowsTest, BacksUpThenRestoresAsANewPracticeAndInPlace)
     ASSERT_TRUE(asNew.showBackup());
     EXPECT_TRUE(asNew.manifestView()->toPlainText().startsWith(QStringLiteral("Practice:      Riverside Clinic\n")));
     EXPECT_EQ(asNew.nameEdit()->text(), QStringLiteral("Riverside Clinic (restored)"));
-    shot(asNew, QStringLiteral("TformRestoreData"));
+    saveShot(asNew, QStringLiteral("TformRestoreData"));
     const QString copy = QDir(rootPath()).filePath(QStringLiteral("ClinicCopy"));
     asNew.folderEdit()->setText(copy);
     boxes.expectInform(TformRestoreData::restoredMessage(copy, QStringLiteral("Riverside Clinic (restored)")));
