@@ -15,6 +15,7 @@
 #include "PracticeDatabase.h"
 #include "QtMessageBoxes.h"
 #include "QtShellUi.h"
+#include "ReportWindows.h"
 #include "SecurityWindows.h"
 #include "Settings.h"
 #include "ShellSession.h"
@@ -65,6 +66,7 @@ int main(int argc, char* argv[])
     registerRecordWindows();
     registerCodeWindows();
     registerTransactionWindows();
+    registerReportWindows();
     registerSecurityWindows();
     registerBackupWindows();
 
