@@ -4,6 +4,7 @@
 #include "Connection.h"
 #include "Formats.h"
 #include "PostingOptions.h"
+#include "TransactionTypes.h"
 
 namespace {
 
@@ -82,8 +83,9 @@ QList<Breach> PracticeCheck::paidAmounts()
             "FROM KVPAX x LEFT JOIN KVTRN p ON p.[Entry Number] = x.[Payment Reference] "
             "WHERE p.[Transaction Type] IS NULL OR p.[Transaction Type] <> 'P' GROUP BY x.[Charge Reference]"
             ") s ON s.ref = t.[Entry Number] "
-            "WHERE t.[Transaction Type] >= 'A' AND t.[Transaction Type] <= 'H' ORDER BY t.[Entry Number]")
-            .arg(sums[0], sums[1], sums[2], sums[3], sums[4], sums[5]);
+            "WHERE %7 ORDER BY t.[Entry Number]")
+            .arg(sums[0], sums[1], sums[2], sums[3], sums[4], sums[5],
+                 TransactionTypes::sqlCharge(QStringLiteral("t.[Transaction Type]")));
     static const char* const columns[] = {"Insurance 1 Amount Paid", "Insurance 2 Amount Paid", "Insurance 3 Amount Paid",
                                           "Guarantor Amount Paid",   "Attorney Amount Paid",    "Adjustment Amount"};
     QList<Breach> out;
@@ -107,7 +109,8 @@ QList<Breach> PracticeCheck::unappliedAmounts()
         "SELECT t.[Entry Number], t.[Transaction Type], t.[Amount], t.[Unapplied Amount], s.applied FROM KVTRN t "
         "LEFT JOIN (SELECT [Payment Reference] AS ref, SUM([Payment Amount]) AS applied FROM KVPAX "
         "GROUP BY [Payment Reference]) s ON s.ref = t.[Entry Number] "
-        "WHERE t.[Transaction Type] >= 'I' AND t.[Transaction Type] <= 'R' ORDER BY t.[Entry Number]");
+        "WHERE %1 ORDER BY t.[Entry Number]")
+        .arg(TransactionTypes::sqlPayment(QStringLiteral("t.[Transaction Type]")));
     QList<Breach> out;
     eachRow(m_c, sql, [&](Statement& st) {
         const std::int64_t entry = st.value(0, FieldType::Integer).toInt();
