@@ -8,6 +8,7 @@
 // questions: a first start then takes the default root data folder and makes and opens the
 // tutorial practice (scripts/run.sh sets it).
 
+#include "BackupWindows.h"
 #include "ConfigFolder.h"
 #include "LastConnection.h"
 #include "MasterFileWindows.h"
@@ -15,10 +16,12 @@
 #include "QtMessageBoxes.h"
 #include "QtShellUi.h"
 #include "ReportWindows.h"
+#include "SecurityWindows.h"
 #include "Settings.h"
 #include "ShellSession.h"
 #include "Startup.h"
 #include "TMainForm.h"
+#include "TformBackupData.h"
 #include "TformSplashCommon.h"
 #include "TransactionWindows.h"
 #include "TutorialData.h"
@@ -64,6 +67,8 @@ int main(int argc, char* argv[])
     registerCodeWindows();
     registerTransactionWindows();
     registerReportWindows();
+    registerSecurityWindows();
+    registerBackupWindows();
 
     ShellEnvironment env;
     env.settings = &settings;
@@ -75,6 +80,7 @@ int main(int argc, char* argv[])
     env.conninfo = LastConnection(env.workstationFolder).conninfo();
     env.defaultRootPath = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Tollmark/Data"));
     env.startTutorial = qEnvironmentVariable("TOLLMARK_START_TUTORIAL") == u"1";
+    env.backup = &backUpWithWindow;
 
     QPointer<TformSplashCommon> splash = new TformSplashCommon(false);
     splash->setAttribute(Qt::WA_DeleteOnClose);

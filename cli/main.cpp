@@ -6,6 +6,8 @@
 // (it ran and failed, and said why on stderr) or ExitUsage (it was called
 // wrongly).
 
+#include "BackupManifest.h"
+#include "Clock.h"
 #include "Connection.h"
 #include "DataConnector.h"
 #include "DataError.h"
@@ -13,7 +15,10 @@
 #include "PracticeCheck.h"
 #include "PracticeCreator.h"
 #include "PracticeDatabase.h"
+#include "PracticeBackup.h"
 #include "PracticeList.h"
+#include "PracticeOptions.h"
+#include "PracticeRestore.h"
 #include "PracticeStore.h"
 #include "PracticeSummary.h"
 #include "SampleGenerator.h"
@@ -63,6 +68,8 @@ int runCreate(const QStringList &args, Console &console);
 int runGenerate(const QStringList &args, Console &console);
 int runStats(const QStringList &args, Console &console);
 int runCheck(const QStringList &args, Console &console);
+int runBackup(const QStringList &args, Console &console);
+int runRestore(const QStringList &args, Console &console);
 
 const char *const EngineHelp =
     "The practice lives in <folder> (SQLite, the default), or with --pg in the PostgreSQL\n"
@@ -91,6 +98,24 @@ const Command Commands[] = {
      "existing transactions, that every claim and statement number names an existing row, and that\n"
      "each patient's stored balances equal their recomputation. Every breach is printed.\n",
      runCheck},
+    {"backup", "<folder> --out DIR [--keep N] [--pg CONNINFO]",
+     "Back up a practice into a dated file in DIR, with its manifest.",
+     "On SQLite the engine's online backup copies the database while it stays in use; on PostgreSQL\n"
+     "pg_dump dumps the practice's schema. The manifest beside the data file holds the practice's\n"
+     "name, data version, time, row counts and the SHA-256 of the data file. Afterwards only the\n"
+     "newest N backups of this practice stay in DIR (by default the practice's option Backup_Count;\n"
+     "0 keeps them all). The path of the new manifest is printed.\n",
+     runBackup},
+    {"restore", "<backup> <folder> [--name NAME] [--root FOLDER] [--pg CONNINFO]",
+     "Restore a backup into a new practice folder, verify it and list it.",
+     "<backup> is the backup's manifest (.tmbackup) or its data file. <folder> must not exist or be\n"
+     "empty (on PostgreSQL its schema too). Refused, with nothing written: a file that is not a\n"
+     "backup, a truncated or altered one (checksum), data of a newer version. The restored practice\n"
+     "is verified (the engine's integrity check, the data version, the row counts of the manifest,\n"
+     "the practice check) and removed again when it fails; else it is added to the practice list\n"
+     "of the root (--root; by default the folder that holds <folder>) as NAME (by default the\n"
+     "backup's practice name).\n",
+     runRestore},
 };
 
 const Command *findCommand(const QString &name)
@@ -161,6 +186,7 @@ int runVersion(const QStringList &args, Console &console)
 struct Arguments
 {
     QString folder;
+    QString second;   // the second positional argument, for the commands that take one
     QHash<QString, QString> options;
 
     bool has(const char *name) const { return options.contains(QLatin1String(name)); }
@@ -168,7 +194,7 @@ struct Arguments
 };
 
 std::optional<Arguments> parseArguments(const char *command, const QStringList &args, const QStringList &allowed,
-                                        Console &console, int &exitCode)
+                                        Console &console, int &exitCode, bool twoPositionals = false)
 {
     Arguments a;
     for (int i = 0; i < args.size(); ++i) {
@@ -190,6 +216,8 @@ std::optional<Arguments> parseArguments(const char *command, const QStringList &
             a.options.insert(name, args[++i]);
         } else if (a.folder.isEmpty()) {
             a.folder = arg;
+        } else if (twoPositionals && a.second.isEmpty()) {
+            a.second = arg;
         } else {
             exitCode = usageError(console, QStringLiteral("%1: unexpected argument '%2'").arg(QLatin1String(command), arg));
             return std::nullopt;
@@ -389,6 +417,102 @@ int runGenerate(const QStringList &args, Console &console)
                 << " claims, " << n.deposits << " deposits, " << n.statements << " statements in "
                 << QString::number(seconds, 'f', 1) << " s (" << QString::number(n.transactions / seconds, 'f', 0)
                 << " transactions/s) into " << where(*a, store) << '\n';
+    return ExitOk;
+}
+
+// ---- backup and restore
+
+int runBackup(const QStringList &args, Console &console)
+{
+    int code = ExitOk;
+    const auto a = parseArguments("backup", args, {QStringLiteral("out"), QStringLiteral("keep"), QStringLiteral("pg")},
+                                  console, code);
+    if (!a)
+        return code;
+    if (!a->has("out"))
+        return usageError(console, QStringLiteral("backup: the backup folder is missing (--out DIR)"));
+    std::optional<int> keep;
+    if (a->has("keep")) {
+        bool ok = false;
+        keep = a->value("keep").toInt(&ok);
+        if (!ok || *keep < 0)
+            return usageError(console, QStringLiteral("backup: --keep is a number of backups, 0 or more"));
+    }
+    PracticeStore store = storeFor(*a);
+    QString name;
+    {
+        std::unique_ptr<Connection> c = openPractice(*a, store, console, "backup");
+        if (!c)
+            return ExitFailure;
+        if (!keep)
+            keep = PracticeOptions::read(*c).number(PracticeBackup::keepOption());
+    }
+    // The name the practice list shows, when the practice is listed in the folder above it.
+    try {
+        std::unique_ptr<Connection> root = store.openRoot(QFileInfo(a->folder).absolutePath());
+        if (root->hasTable(PracticeList::tableName()))
+            if (const auto entry = PracticeList(*root).findByPath(a->folder))
+                name = entry->name;
+    } catch (const DataError &) {
+    }
+    QElapsedTimer timer;
+    timer.start();
+    SystemClock clock;
+    PracticeBackup backup(store, clock);
+    const QString out = QDir::cleanPath(QDir::current().absoluteFilePath(a->value("out")));
+    try {
+        const BackupManifest m = backup.run(a->folder, out, *keep, name);
+        std::int64_t rows = 0;
+        for (const auto &count : m.rowCounts)
+            rows += count.second;
+        console.out << "Backed up \"" << m.practiceName << "\" (data version " << m.dataVersion << ", " << rows << " rows in "
+                    << m.rowCounts.size() << " tables, " << m.dataSize << " bytes) in "
+                    << QString::number(timer.elapsed() / 1000.0, 'f', 1) << " s\n"
+                    << m.manifestPath << '\n';
+        for (const QString &removed : backup.removed())
+            console.out << "Removed the older backup " << removed << '\n';
+    } catch (const BackupError &e) {
+        console.err << ProgramName << " backup: " << e.text() << '\n';
+        return ExitFailure;
+    }
+    return ExitOk;
+}
+
+int runRestore(const QStringList &args, Console &console)
+{
+    int code = ExitOk;
+    auto a = parseArguments("restore", args, {QStringLiteral("name"), QStringLiteral("root"), QStringLiteral("pg")},
+                            console, code, true);
+    if (!a)
+        return code;
+    if (a->second.isEmpty())
+        return usageError(console, QStringLiteral("restore: give the backup and the practice folder to restore into"));
+    // The first argument is the backup; the practice folder comes second.
+    const QString backupPath = a->folder;
+    a->folder = QDir::cleanPath(QDir::current().absoluteFilePath(a->second));
+    PracticeStore store = storeFor(*a);
+    PracticeRestore restore(store);
+    QElapsedTimer timer;
+    timer.start();
+    BackupManifest m;
+    try {
+        m = restore.inspect(backupPath);
+        restore.restoreInto(m, a->folder);
+    } catch (const BackupError &e) {
+        console.err << ProgramName << " restore: " << e.text() << '\n';
+        return ExitFailure;
+    }
+    const QString root = a->has("root") ? QDir::cleanPath(QDir::current().absoluteFilePath(a->value("root")))
+                                        : QFileInfo(a->folder).absolutePath();
+    const QString name = a->has("name") ? a->value("name") : m.practiceName;
+    ConsoleBoxes boxes(console.err);
+    std::unique_ptr<Connection> rootDb = store.openRoot(root);
+    PracticeList list(*rootDb);
+    if (!list.findByPath(a->folder) && !list.add(name, a->folder, boxes))
+        return ExitFailure;
+    console.out << "Restored \"" << m.practiceName << "\" of " << m.created.toString(Qt::ISODate) << " (data version "
+                << m.dataVersion << ") into " << where(*a, store) << " in " << QString::number(timer.elapsed() / 1000.0, 'f', 1)
+                << " s; verified, and listed as \"" << name << "\"\n";
     return ExitOk;
 }
 

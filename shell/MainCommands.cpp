@@ -48,6 +48,7 @@ const Row Rows[] = {
     {"LogInAsAnotherUser", "File", "&Log In As Another User...", "", -1, Built, Sep},
     {"GlobalLoginUser", "File", "Login as another Global Login User", "", -1, Later, false},
     {"UndoOverride", "File", "Undo Override", "Ctrl+Q", -1, Built, false},
+    {"ChangeMyPassword", "File", "C&hange My Password...", "", -1, Later, false},
     {"SecuritySetup", "File", "&Security Setup...", "", 10, Later, false},
     {"LoginPasswordManagement", "File", "Lo&gin/Password Management...", "", 248, Later, false},
     {"Permissions", "File", "P&ermissions...", "", 140, Later, false},

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include "TcpQuery.h"
 
 PracticeStore::PracticeStore(ServerType type, QString conninfo, QString schemaPrefix)
     : m_type(type), m_conninfo(std::move(conninfo)), m_prefix(std::move(schemaPrefix).toLower())
@@ -147,4 +150,112 @@ void PracticeStore::dropPractice(const QString& folder)
     }
     for (const QString& file : localDatabaseFiles())
         QFile::remove(QDir(dir).filePath(file));
+}
+
+namespace {
+
+const QString SetAsidePrefix = QStringLiteral("Set aside ");
+const QString SchemaAsideInfix = QStringLiteral("_aside_");
+const QString StampFormat = QStringLiteral("yyyyMMddHHmmss");
+
+// Schema names stay within PostgreSQL's 63 characters.
+QString asidePrefix(const QString& schema) { return schema.left(40) + SchemaAsideInfix; }
+
+std::unique_ptr<Connection> adminConnection(const QString& conninfo)
+{
+    return Connection::openPostgres(conninfo, QStringLiteral("public"), true);
+}
+
+} // namespace
+
+bool PracticeStore::emptyTarget(const QString& folder)
+{
+    const QString dir = DataConnector::practiceFolder(folder);
+    const QFileInfo info(dir);
+    if (info.exists() && (!info.isDir() || !QDir(dir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)))
+        return false;
+    if (m_type != ServerType::Remote)
+        return true;
+    auto admin = adminConnection(m_conninfo);
+    return TcpQuery::scalar(*admin, QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = ?"),
+                            {schemaFor(dir)})
+               .toInt()
+        == 0;
+}
+
+void PracticeStore::replaceWith(const QString& restoredFolder, const QString& folder, const QDateTime& when)
+{
+    const QString from = DataConnector::practiceFolder(restoredFolder);
+    const QString dir = DataConnector::practiceFolder(folder);
+    const QString stamp = when.toString(StampFormat);
+    if (m_type == ServerType::Remote) {
+        auto admin = adminConnection(m_conninfo);
+        Transaction tx(*admin);
+        admin->execDirect(QStringLiteral("ALTER SCHEMA %1 RENAME TO %2").arg(quoteIdent(schemaFor(dir)), quoteIdent(asidePrefix(schemaFor(dir)) + stamp)));
+        admin->execDirect(QStringLiteral("ALTER SCHEMA %1 RENAME TO %2").arg(quoteIdent(schemaFor(from)), quoteIdent(schemaFor(dir))));
+        tx.commit();
+        QDir(from).removeRecursively();
+        return;
+    }
+    const QString aside = QDir(dir).filePath(SetAsidePrefix + stamp);
+    if (!QDir().mkpath(aside))
+        throw DataError(DataError::EngineError, QStringLiteral("The folder %1 cannot be created.").arg(aside));
+    QStringList moved;
+    const auto undo = [&] {
+        for (const QString& file : moved)
+            QFile::rename(QDir(aside).filePath(file), QDir(dir).filePath(file));
+        QDir(aside).removeRecursively();
+    };
+    for (const QString& file : localDatabaseFiles()) {
+        if (!QFileInfo::exists(QDir(dir).filePath(file)) || file.endsWith(QLatin1String(".lock")) || file.endsWith(QLatin1String(".locks")))
+            continue;
+        if (!QFile::rename(QDir(dir).filePath(file), QDir(aside).filePath(file))) {
+            undo();
+            throw DataError(DataError::EngineError, QStringLiteral("The practice data in %1 cannot be moved aside.").arg(dir));
+        }
+        moved << file;
+    }
+    if (!QFile::rename(QDir(from).filePath(PracticeDatabaseFile), QDir(dir).filePath(PracticeDatabaseFile))) {
+        undo();
+        throw DataError(DataError::EngineError, QStringLiteral("The restored data cannot be moved into %1.").arg(dir));
+    }
+    QDir(from).removeRecursively();
+}
+
+QStringList PracticeStore::setAside(const QString& folder)
+{
+    const QString dir = DataConnector::practiceFolder(folder);
+    QStringList found;
+    if (m_type == ServerType::Remote) {
+        const QString prefix = asidePrefix(schemaFor(dir));
+        auto admin = adminConnection(m_conninfo);
+        TcpQuery q(*admin);
+        q.setSql(QStringLiteral("SELECT nspname FROM pg_namespace ORDER BY nspname"));
+        q.open();
+        static const QRegularExpression stamp(QStringLiteral("^[0-9]{14}$"));
+        for (; !q.eof(); q.next()) {
+            const QString name = q.value(0).toString();
+            if (name.startsWith(prefix) && stamp.match(name.mid(prefix.size())).hasMatch())
+                found << name;
+        }
+        return found;
+    }
+    for (const QString& name : QDir(dir).entryList({SetAsidePrefix + QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        found << QDir(dir).filePath(name);
+    return found;
+}
+
+void PracticeStore::discardSetAside(const QString& folder)
+{
+    const QStringList aside = setAside(folder);
+    if (aside.isEmpty())
+        return;
+    if (m_type == ServerType::Remote) {
+        auto admin = adminConnection(m_conninfo);
+        for (const QString& schema : aside)
+            admin->execDirect(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(quoteIdent(schema)));
+        return;
+    }
+    for (const QString& path : aside)
+        QDir(path).removeRecursively();
 }

@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DataConnector.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -43,6 +44,18 @@ public:
     // Removes the practice database of the folder (LOCAL: its files; REMOTE: its schema). The
     // folder and other files in it stay.
     void dropPractice(const QString& folder);
+
+    // Whether a restore may write into the folder: on SQLite a folder that does not exist or holds
+    // nothing; on PostgreSQL, in addition, a schema that does not exist or holds no table.
+    bool emptyTarget(const QString& folder);
+    // Puts the practice restored in `restoredFolder` in place of the practice in `folder`, whose
+    // data is set aside (SQLite: in a folder "Set aside <time>" inside the practice folder;
+    // PostgreSQL: a schema "<schema>_aside_<time>"), and removes the restore's folder. Nothing may
+    // have either practice open. Throws DataError; then both practices are as they were.
+    void replaceWith(const QString& restoredFolder, const QString& folder, const QDateTime& when);
+    // Data set aside by replaceWith(), removed once the practice has started again.
+    QStringList setAside(const QString& folder);
+    void discardSetAside(const QString& folder);
 
     // The PostgreSQL schema of a practice folder.
     QString schemaFor(const QString& folder) const;

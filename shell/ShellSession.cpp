@@ -256,6 +256,13 @@ ShellSession::OpenResult ShellSession::openPractice(const QString& folder, bool 
     if (withLogin && !login(ui))
         return terminated() ? OpenResult::Terminated : (hasPractice() ? OpenResult::Opened : OpenResult::Failed);
     applyOptions();
+    // Data a restore replaced was kept until the practice started again: it has.
+    try {
+        if (!m_keepSetAside.contains(dir))
+            m_store->discardSetAside(dir);
+    } catch (const DataError& e) {
+        qWarning().noquote() << "The data set aside by a restore could not be removed:" << e.text();
+    }
     return OpenResult::Opened;
 }
 
@@ -281,7 +288,7 @@ bool ShellSession::upgradeCheck(Connection& c, const QString& dir, ShellUi& ui, 
         if (choice == UpgradeWarning::Choice::ContinueWithoutBackup)
             break;
         if (choice == UpgradeWarning::Choice::BackUpNow) {
-            runBackup(&c);
+            runBackup(&c, dir);
             continue;
         }
         removeMarker();
@@ -418,8 +425,12 @@ void ShellSession::shutdown()
     m_ownsMarker = false;
 }
 
-bool ShellSession::runBackup(Connection* c)
+bool ShellSession::runBackup(Connection* c, const QString& folder)
 {
+    if (m_env.backup) {
+        const QString dir = folder.isEmpty() ? m_folder : folder;
+        return !dir.isEmpty() && m_env.backup(*this, dir);
+    }
     Connection* db = c ? c : m_practice.get();
     QString program = PracticeDatabase::defaultBackupProgram();
     QString commandLine;

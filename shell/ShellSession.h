@@ -12,10 +12,12 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class Clock;
+class ShellSession;
 class InstanceGuard;
 class MessageBoxes;
 class Settings;
@@ -37,6 +39,10 @@ struct ShellEnvironment {
     // and makes and opens the tutorial practice instead of asking.
     bool startTutorial = false;
     SecurityConfig security;
+    // Backs up the practice in a folder (the open one, or one about to be upgraded) with the
+    // program's own backup and its window; false when no backup was made (what went wrong has been
+    // shown). Unset: the backup program named in the practice's options is started.
+    std::function<bool(ShellSession& session, const QString& practiceFolder)> backup;
 };
 
 // The state of one run of the program, without any window: the root connection and practice list,
@@ -122,8 +128,14 @@ public:
     // Whether a practice folder is open here or in another instance on this workstation.
     bool practiceInUse(const QString& folder);
 
-    // The backup program of the practice's options; false (with a message) when it cannot run.
-    bool runBackup(Connection* practice = nullptr);
+    // The backup of the environment (else the backup program of the practice's options) of the
+    // open practice, or of `practice` in `folder` while it is being upgraded; false (with a
+    // message) when no backup was made.
+    bool runBackup(Connection* practice = nullptr, const QString& folder = {});
+
+    // A restore replaced the practice's data in this run: the former data stays aside until the
+    // practice starts in a later run (a start removes it otherwise).
+    void keepSetAside(const QString& folder) { m_keepSetAside << PracticeList::normalizedPath(folder); }
 
     // Closing goes ahead: the user's logout, the practice closed, the marker removed.
     void shutdown();
@@ -158,4 +170,5 @@ private:
     bool m_ownsMarker = false;
     QDate m_programDate;
     IdleLogoff m_idle;
+    QStringList m_keepSetAside;
 };

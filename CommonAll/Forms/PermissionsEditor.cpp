@@ -13,6 +13,7 @@
 using namespace Qt::StringLiterals;
 
 const QString PermissionsEditor::RelogIn = u"Users must relog in for changes to take effect."_s;
+const QString PermissionsEditor::ResetQuestion = u"Restore all defaults?"_s;
 
 namespace {
 }
@@ -67,6 +68,14 @@ void PermissionsEditor::setAllowed(int item, int level, bool allowed)
 void PermissionsEditor::resetDefaults()
 {
     Permissions::ensureDefaults(m_session.connection(), true);
+}
+
+bool PermissionsEditor::askResetDefaults()
+{
+    if (m_session.boxes().askYesNo(ResetQuestion, {}, MessageBoxes::No) != MessageBoxes::Yes)
+        return false;
+    resetDefaults();
+    return true;
 }
 
 void PermissionsEditor::close()

@@ -24,12 +24,15 @@ public:
     // Grouped by window as the defaults are, then by item.
     QList<PermissionRow> rows();
     void setAllowed(int item, int level, bool allowed);
-    // "&Reset Defaults": every row back to its default texts and flags.
+    // Every row back to its default texts and flags.
     void resetDefaults();
+    // "&Reset Defaults" of the window: asks "Restore all defaults?" first; true when reset.
+    bool askResetDefaults();
     // "Users must relog in for changes to take effect."
     void close();
 
     static const QString RelogIn;
+    static const QString ResetQuestion;
 
 private:
     SecuritySession& m_session;

@@ -6,6 +6,7 @@
 #include "TcpQuery.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -42,7 +43,8 @@ protected:
         if (GetParam() == TestEngine::Postgres && !postgresConninfo().isEmpty() && !m_folder.isEmpty()) {
             try {
                 auto admin = Connection::openPostgres(postgresConninfo(), QStringLiteral("public"), true);
-                admin->execDirect(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(DataConnector::schemaForFolder(m_folder)));
+                for (const QString& folder : {m_folder, copyFolder()})
+                    admin->execDirect(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(DataConnector::schemaForFolder(folder)));
             } catch (const DataError& e) {
                 ADD_FAILURE() << "dropping the practice failed: " << e.what();
             }
@@ -50,7 +52,8 @@ protected:
             try {
                 auto root = Connection::openPostgres(postgresConninfo(), QStringLiteral("shared"), false);
                 if (root->hasTable(QStringLiteral("KVDBLIST")))
-                    TcpQuery::exec(*root, QStringLiteral("DELETE FROM KVDBLIST WHERE [Data Path] = ?"), {m_folder});
+                    for (const QString& folder : {m_folder, copyFolder()})
+                        TcpQuery::exec(*root, QStringLiteral("DELETE FROM KVDBLIST WHERE [Data Path] = ?"), {folder});
             } catch (const DataError&) {
             }
         }
@@ -79,6 +82,9 @@ protected:
             return Connection::openPostgres(postgresConninfo(), DataConnector::schemaForFolder(m_folder), false);
         return Connection::openSqlite(QDir(m_folder).filePath(PracticeDatabaseFile), false);
     }
+
+    // Where a test restores a backup of the practice.
+    QString copyFolder() const { return m_folder + QStringLiteral("_copy"); }
 
     QTemporaryDir m_dir;
     QString m_folder;
@@ -156,6 +162,55 @@ TEST_P(TollmarkctlTest, RefusesWrongCallsWithUsageExit)
     const CtlRun r = run({QStringLiteral("check"), m_folder});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("there is no practice in"))) << r.err.toStdString();
+}
+
+TEST_P(TollmarkctlTest, BacksUpAndRestoresAPracticeForCron)
+{
+    ASSERT_EQ(run({QStringLiteral("create"), m_folder}).exitCode, 0);
+    ASSERT_EQ(run({QStringLiteral("generate"), m_folder, QStringLiteral("--patients"), QStringLiteral("5")}).exitCode, 0);
+    const QString out = QDir(m_dir.path()).filePath(QStringLiteral("backups"));
+    QDir().mkpath(out);
+
+    CtlRun r = run({QStringLiteral("backup"), m_folder});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--out DIR"))) << r.err.toStdString();
+    r = run({QStringLiteral("backup"), m_folder, QStringLiteral("--out"), out + QStringLiteral("/missing")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("does not exist"))) << r.err.toStdString();
+
+    r = run({QStringLiteral("backup"), m_folder, QStringLiteral("--out"), out, QStringLiteral("--keep"), QStringLiteral("1")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString manifest = r.out.split(u'\n', Qt::SkipEmptyParts).value(1);
+    ASSERT_TRUE(QFileInfo(manifest).isFile()) << r.out.toStdString();
+
+    r = run({QStringLiteral("restore"), manifest});
+    EXPECT_EQ(r.exitCode, 2);
+    r = run({QStringLiteral("restore"), manifest, copyFolder(), QStringLiteral("--name"), QStringLiteral("Copy")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("verified"))) << r.out.toStdString();
+    r = run({QStringLiteral("check"), copyFolder()});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+
+    // Never over a practice, nor from a file that is not a backup: exit 1, nothing written.
+    r = run({QStringLiteral("restore"), manifest, copyFolder()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("is not empty"))) << r.err.toStdString();
+    const QString junk = QDir(m_dir.path()).filePath(QStringLiteral("junk.tmbackup"));
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{}");
+    f.close();
+    const QString other = QDir(m_dir.path()).filePath(QStringLiteral("root/never"));
+    r = run({QStringLiteral("restore"), junk, other});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("is not a backup of a practice"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(other));
+
+    // A second backup with --keep 1 leaves one.
+    r = run({QStringLiteral("backup"), m_folder, QStringLiteral("--out"), out, QStringLiteral("--keep"), QStringLiteral("1")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Removed the older backup"))) << r.out.toStdString();
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.tmbackup")}, QDir::Files).size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TollmarkctlTest, ::testing::ValuesIn(testEngines()), engineName);

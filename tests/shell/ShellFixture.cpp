@@ -143,6 +143,7 @@ std::unique_ptr<ShellSession> ShellTest::makeSession(bool startTutorial)
     env.startTutorial = startTutorial;
     env.security.workstation = QStringLiteral("WS-TEST");
     env.security.hashLimits = PasswordHasher::minimal();
+    env.backup = backup;
     QDir().mkpath(env.programFolder);
     return std::make_unique<ShellSession>(env);
 }

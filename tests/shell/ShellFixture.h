@@ -98,6 +98,8 @@ protected:
     QStringList kvcloseLines(const QString& practiceFolder) const;
 
     Settings& settings() { return *m_settings; }
+    // The program's backup, for sessions made afterwards (unset: the practice's backup program).
+    std::function<bool(ShellSession&, const QString&)> backup;
     ScriptedMessageBoxes boxes;
     ScriptedShellUi ui;
     FixedClock clock{QDateTime(QDate(2026, 3, 2), QTime(8, 15))};
