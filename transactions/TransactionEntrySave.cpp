@@ -10,6 +10,7 @@
 #include "Formats.h"
 #include "MessageBoxes.h"
 #include "PatientDue.h"
+#include "RowQueries.h"
 #include "StatementCompletion.h"
 #include "TcpQuery.h"
 #include "TcpTable.h"
@@ -20,7 +21,7 @@
 
 using namespace TransactionTypes;
 using namespace EntryRules;
-using TransactionLookup::keyColumn;
+using RowQueries::keyColumn;
 using namespace EntryColumns;
 
 namespace {
@@ -168,7 +169,7 @@ bool TransactionEntry::validateRow(Grid grid, int i, bool& futureAnswered, bool&
                     providerBox);
     if (m_c.hasTable(QStringLiteral("KVPHY"))) {
         const auto& doctor = lookup(out.providers, provider.toUpper(), [&] {
-            return TransactionLookup::selectOne(m_c, QStringLiteral("SELECT [Inactive] FROM KVPHY WHERE %1 = ?")
+            return RowQueries::selectOne(m_c, QStringLiteral("SELECT [Inactive] FROM KVPHY WHERE %1 = ?")
                                                          .arg(keyColumn(m_c, QStringLiteral("KVPHY"), QStringLiteral("Code"), true)),
                                                 {provider.toUpper()});
         });
@@ -216,7 +217,7 @@ bool TransactionEntry::validateRow(Grid grid, int i, bool& futureAnswered, bool&
             const auto& dia = lookup(out.diagnoses, c.toUpper(), [&]() -> std::optional<RowData> {
                 if (!m_c.hasTable(QStringLiteral("KVDIA")))
                     return std::nullopt;
-                return TransactionLookup::selectOne(
+                return RowQueries::selectOne(
                     m_c, QStringLiteral("SELECT [Inactive], [Approved] FROM KVDIA WHERE %1 = ?")
                              .arg(keyColumn(m_c, QStringLiteral("KVDIA"), QStringLiteral("Code 1"), true)),
                     {c.toUpper()});
@@ -270,7 +271,7 @@ bool TransactionEntry::validateRow(Grid grid, int i, bool& futureAnswered, bool&
         const int number = document.toInt(&numeric);   // superbill numbers are 32-bit
         if (numeric) {
             const auto& superbill = lookup(out.superbills, document, [&] {
-                return TransactionLookup::selectOne(
+                return RowQueries::selectOne(
                     m_c, QStringLiteral("SELECT [Chart Number] FROM KVSTR WHERE [Document Number] = ?"), {std::int64_t(number)});
             });
             const QString owner = superbill ? superbill->text(QStringLiteral("Chart Number")).trimmed() : QString();
@@ -408,7 +409,7 @@ void TransactionEntry::writeSave(RowSets& work, bool updateAll, SaveReport& repo
         const std::int64_t claim = stored.integer(ClaimNumber);
         if (claim == 0)
             continue;
-        const std::int64_t left = TransactionLookup::cachedScalar(
+        const std::int64_t left = RowQueries::cachedScalar(
                                       m_c, QStringLiteral("SELECT COUNT(*) FROM KVTRN WHERE %1 = ?")
                                                .arg(keyColumn(m_c, QStringLiteral("KVTRN"), ClaimNumber)),
                                       {claim})
@@ -503,7 +504,7 @@ void TransactionEntry::writeSave(RowSets& work, bool updateAll, SaveReport& repo
             dep.setValue(QStringLiteral("Check Number"), check);
             dep.post();
         }
-        const QList<RowData> others = TransactionLookup::selectRows(
+        const QList<RowData> others = RowQueries::selectRows(
             m_c, QStringLiteral("SELECT [Entry Number], [Check Number] FROM KVTRN WHERE %1 = ?")
                      .arg(keyColumn(m_c, QStringLiteral("KVTRN"), QStringLiteral("Deposit ID"))),
             {depositId});
@@ -669,7 +670,7 @@ void TransactionEntry::writeSave(RowSets& work, bool updateAll, SaveReport& repo
     QList<std::int64_t> claimList(claims.cbegin(), claims.cend());
     std::sort(claimList.begin(), claimList.end());
     for (std::int64_t claim : claimList) {
-        if (!TransactionLookup::cachedScalar(m_c, QStringLiteral("SELECT COUNT(*) FROM KVCLA WHERE [Claim Number] = ?"), {claim}).toInt())
+        if (!RowQueries::cachedScalar(m_c, QStringLiteral("SELECT COUNT(*) FROM KVCLA WHERE [Claim Number] = ?"), {claim}).toInt())
             continue;
         TcpQuery::exec(m_c, QStringLiteral("EXECUTE PROCEDURE SP_SETAMOUNTANDFDOS(?, 0)"), {claim});
         report.claimsUpdated << claim;

@@ -1,6 +1,6 @@
 #include "TformChartLookup.h"
+#include "RowQueries.h"
 
-#include "TransactionLookup.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -74,7 +74,7 @@ void TformChartLookup::search(const QString& text)
 
 void TformChartLookup::more()
 {
-    const auto rows = TransactionLookup::selectRows(
+    const auto rows = RowQueries::selectRows(
         m_c,
         QStringLiteral("SELECT [Chart Number], [Last Name], [First Name], [Date of Birth] FROM KVPAT "
                        "WHERE UPPER([Last Name]) LIKE ? AND UPPER([First Name]) LIKE ? "
