@@ -15,6 +15,8 @@ protected:
     void SetUp() override
     {
         EntryTest::SetUp();
+        if (IsSkipped())
+            return;
         knee = addCase(chart, {{"Description", "Knee"}});
         addCharge(chart, caseNumber, 100.0, {{"Document Number", "2611020000"}, {"Date From", QDate(2026, 11, 2)}});
         addCharge(chart, caseNumber, 30.0,

@@ -1,6 +1,6 @@
 // F6 on the document field and Alt+B in the entry window, offscreen on each engine: each opens
 // its dialog only with a chart open, and the line chosen there takes effect in the window.
-// With TOLLMARK_SHOT_DIR set, both dialogs are saved there as pictures for a look by eye.
+// With TOLLMARK_SHOTS set, both dialogs are saved there as pictures for a look by eye.
 
 #include "GuiApplication.h"
 #include "EntryFixture.h"
@@ -10,6 +10,7 @@
 #include "TFormTransactionEntry.h"
 #include "TformDocumentSearch.h"
 #include "TformFindCase.h"
+#include "Shots.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,6 +31,8 @@ protected:
     void SetUp() override
     {
         EntryTest::SetUp();
+        if (IsSkipped())
+            return;
         settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
         knee = addCase(chart, {{"Description", "Knee"}});
         addCharge(chart, caseNumber, 100.0, {{"Document Number", "2611020000"}, {"Date From", QDate(2026, 11, 2)}});
@@ -46,9 +49,7 @@ protected:
     {
         w.show();
         QApplication::processEvents();
-        const QString shots = qEnvironmentVariable("TOLLMARK_SHOT_DIR");
-        if (!shots.isEmpty())
-            w.grab().save(QDir(shots).filePath(name + QStringLiteral(".png")));
+        saveShot(w, name);
     }
 
     static void pressF6(TFormTransactionEntry& w)
