@@ -13,6 +13,8 @@
 #include "Clock.h"
 #include "Connection.h"
 #include "EntryRules.h"
+#include "FixedSession.h"
+#include "Settings.h"
 #include "MessageBoxes.h"
 #include "PayCharges.h"
 #include "PracticeDatabase.h"
@@ -21,6 +23,7 @@
 #include "TransactionEntry.h"
 
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -282,9 +285,27 @@ LoadSql loadSql(Connection& c)
 
 std::vector<BenchEngine> g_engines;
 
-std::unique_ptr<TransactionEntry> openEntry(Connection& c, QuietBoxes& boxes, const QString& chart)
+// An entry window's logic together with the session it works in (base-from-member: the session
+// must exist before the entry is made).
+struct BenchSessionHolder {
+    BenchSessionHolder(Connection& c, QuietBoxes& boxes)
+        : settings(QDir::temp().filePath(QStringLiteral("tollmark-entry-bench.ini"))), session(c, boxes, g_clock, settings)
+    {
+        session.setUserCode(QStringLiteral("BENCH"));
+    }
+    Settings settings;
+    FixedSession session;
+};
+
+class BenchEntry : private BenchSessionHolder, public TransactionEntry
 {
-    auto e = std::make_unique<TransactionEntry>(EntrySession{c, boxes, g_clock, QStringLiteral("BENCH"), QDate(), {}});
+public:
+    BenchEntry(Connection& c, QuietBoxes& boxes) : BenchSessionHolder(c, boxes), TransactionEntry(session) {}
+};
+
+std::unique_ptr<BenchEntry> openEntry(Connection& c, QuietBoxes& boxes, const QString& chart)
+{
+    auto e = std::make_unique<BenchEntry>(c, boxes);
     e->chooseChart(chart);
     return e;
 }

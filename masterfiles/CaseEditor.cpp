@@ -6,7 +6,8 @@
 #include "DataError.h"
 #include "MessageBoxes.h"
 #include "PatientLock.h"
-#include "PermissionCheck.h"
+#include "PermissionItems.h"
+#include "Session.h"
 #include "RecordChanges.h"
 #include "RelationshipCodes.h"
 #include "RowQueries.h"
@@ -119,8 +120,9 @@ CasePage CaseEditor::policyPage(int policy)
     return policy == 3 ? CasePage::Policy3 : policy == 2 ? CasePage::Policy2 : CasePage::Policy1;
 }
 
-CaseEditor::CaseEditor(Connection& c, const Clock& clock, MessageBoxes& boxes, PermissionCheck& permissions)
-    : m_c(c), m_clock(clock), m_boxes(boxes), m_permissions(permissions), m_options(MasterFileOptions::read(c))
+CaseEditor::CaseEditor(Session& session)
+    : m_c(session.connection()), m_clock(session.clock()), m_boxes(session.boxes()), m_session(session),
+      m_options(MasterFileOptions::from(session.options()))
 {}
 
 CaseEditor::~CaseEditor() = default;
@@ -160,7 +162,7 @@ RowData CaseEditor::newCaseDefaults(const QString& chartNumber) const
         r.set(policyColumn("Insured Relationship Code #%1", policy), NewCaseRelationshipCode);
     }
     r.set(QStringLiteral("Price Code"), QStringLiteral("A"));
-    r.set(QStringLiteral("User Code"), m_permissions.userCode());
+    r.set(QStringLiteral("User Code"), m_session.userCode());
     r.set(QStringLiteral("Date Created"), m_clock.today());
     r.set(CashCase, false);
     return r;
@@ -177,7 +179,7 @@ RowData CaseEditor::readCase(std::int64_t caseNumber)
 
 bool CaseEditor::newCase(const QString& chartNumber)
 {
-    if (!m_permissions.checkPermission(PermissionItems::NewCase))
+    if (!m_session.allowed(PermissionItems::NewCase))
         return false;
     try {
         loadPatient(chartNumber);
@@ -196,7 +198,7 @@ bool CaseEditor::newCase(const QString& chartNumber)
 
 bool CaseEditor::open(std::int64_t caseNumber)
 {
-    if (!m_permissions.checkPermission(PermissionItems::EditCase))
+    if (!m_session.allowed(PermissionItems::EditCase))
         return false;
     RowData row;
     try {
@@ -221,12 +223,12 @@ bool CaseEditor::open(std::int64_t caseNumber)
 
 bool CaseEditor::copyCase()
 {
-    if (!m_open || !m_permissions.checkPermission(PermissionItems::CopyCase))
+    if (!m_open || !m_session.allowed(PermissionItems::CopyCase))
         return false;
     RowData copy = m_record;
     copy.set(CaseNumberColumn, Value());
     copy.set(QStringLiteral("Date Created"), m_clock.today());
-    copy.set(QStringLiteral("User Code"), m_permissions.userCode());
+    copy.set(QStringLiteral("User Code"), m_session.userCode());
     copy.set(QStringLiteral("Date Modified"), Value());
     copy.set(CaseClosed, false);
     try {
@@ -246,7 +248,7 @@ bool CaseEditor::copyCase()
 
 bool CaseEditor::deleteCase()
 {
-    if (!m_open || !m_permissions.checkPermission(PermissionItems::DeleteCase))
+    if (!m_open || !m_session.allowed(PermissionItems::DeleteCase))
         return false;
     if (m_isNew) {
         m_open = false;

@@ -12,7 +12,7 @@
 class Clock;
 class Connection;
 class MessageBoxes;
-class PermissionCheck;
+class Session;
 
 // The pages of the case window, in the order of its tabs; Personal is the first.
 enum class CasePage {
@@ -45,7 +45,7 @@ struct CaseFocus {
 class CaseEditor
 {
 public:
-    CaseEditor(Connection& c, const Clock& clock, MessageBoxes& boxes, PermissionCheck& permissions);
+    explicit CaseEditor(Session& session);
     ~CaseEditor();
     CaseEditor(const CaseEditor&) = delete;
     CaseEditor& operator=(const CaseEditor&) = delete;
@@ -146,7 +146,7 @@ private:
     Connection& m_c;
     const Clock& m_clock;
     MessageBoxes& m_boxes;
-    PermissionCheck& m_permissions;
+    Session& m_session;
     MasterFileOptions m_options;
     LockOwner m_lockOwner{QStringLiteral("Case")};
 

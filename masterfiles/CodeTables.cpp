@@ -6,7 +6,8 @@
 #include "DataError.h"
 #include "Dates.h"
 #include "MessageBoxes.h"
-#include "PermissionCheck.h"
+#include "PermissionItems.h"
+#include "Session.h"
 #include "SchemaTable.h"
 #include "TcpQuery.h"
 #include "TransactionTypes.h"
@@ -16,7 +17,8 @@
 namespace {
 
 // Save as Default of an entry window.
-constexpr int SaveAsDefaultItem = 47;
+// The new/edit/view/delete items of a list, from the one table of item numbers.
+CodePermissions permissionsOf(const int (&items)[4]) { return {items[0], items[1], items[2], items[3]}; }
 
 // A field of a layout as written below; its kind and width come from the table's declaration.
 struct F {
@@ -176,7 +178,7 @@ QList<CodeTable> buildTables()
                      column("Insurance Category", "Category", 65)};
         t.searches = {{QStringLiteral("Code"), QStringLiteral("PRIMARY")},
                       {QStringLiteral("Description"), QStringLiteral("IDXDESCRIPTION")}};
-        t.permissions = {52, 53, 54, 55};
+        t.permissions = permissionsOf(PermissionItems::ProcedureCodes);
         QList<CodeFieldLayout> prices;
         for (char c = 'A'; c <= 'Z'; ++c)
             prices.append(F(QStringLiteral("Amount %1").arg(QLatin1Char(c)).toUtf8().constData()).money());
@@ -228,7 +230,7 @@ QList<CodeTable> buildTables()
                      column("Code 2", "Alternate 1", 90)};
         t.searches = {{QStringLiteral("Code"), QStringLiteral("PRIMARY")},
                       {QStringLiteral("Description"), QStringLiteral("IDXDESCRIPTION")}};
-        t.permissions = {60, 61, 62, 63};
+        t.permissions = permissionsOf(PermissionItems::DiagnosisCodes);
         t.tabs = {tab("General",
                       {group("Diagnosis", 1,
                              {F("Code 1").label("Code").required(), F("Description").required().wide(),
@@ -255,7 +257,7 @@ QList<CodeTable> buildTables()
                      column("Phone", "Phone", 100), column("Plan Name", "Plan", 140)};
         t.searches = {{QStringLiteral("Code"), QStringLiteral("PRIMARY")},
                       {QStringLiteral("Name"), QStringLiteral("IDXNAME")}};
-        t.permissions = {64, 65, 66, 67};
+        t.permissions = permissionsOf(PermissionItems::InsuranceCarriers);
         t.tabs = {
             tab("Address",
                 {group("Carrier", 2,
@@ -308,7 +310,7 @@ QList<CodeTable> buildTables()
                      column("City", "City", 120), column("Phone", "Phone", 100)};
         t.searches = {{QStringLiteral("Code"), QStringLiteral("PRIMARY")},
                       {QStringLiteral("Name"), QStringLiteral("IDXNAME")}};
-        t.permissions = {68, 69, 70, 71};
+        t.permissions = permissionsOf(PermissionItems::Addresses);
         t.tabs = addressTabs(true);
         t.usages = {{QStringLiteral("KVCAS"), {QStringLiteral("Facility")}, QStringLiteral("IDXFACILITY"),
                      QStringLiteral("cases")}};
@@ -328,7 +330,7 @@ QList<CodeTable> buildTables()
                      column("National Provider Identifier", "NPI", 110), column("Phone", "Phone", 100)};
         t.searches = {{QStringLiteral("Code"), QStringLiteral("PRIMARY")},
                       {QStringLiteral("Name"), QStringLiteral("IDXNAME")}};
-        t.permissions = {76, 77, 78, 79};
+        t.permissions = permissionsOf(PermissionItems::ReferringProviders);
         t.tabs = providerTabs();
         t.usages = {{QStringLiteral("KVCAS"), {QStringLiteral("Referring Provider")}, QStringLiteral("IDXREFPROVIDER"),
                      QStringLiteral("cases")}};
@@ -348,7 +350,7 @@ QList<CodeTable> buildTables()
                      column("National Provider Identifier", "NPI", 110), column("Phone", "Phone", 100)};
         t.searches = {{QStringLiteral("Code"), QStringLiteral("PRIMARY")},
                       {QStringLiteral("Name"), QStringLiteral("IDXNAME")}};
-        t.permissions = {80, 81, 82, 83};
+        t.permissions = permissionsOf(PermissionItems::Providers);
         t.tabs = providerTabs();
         t.usages = {{QStringLiteral("KVPAT"), {QStringLiteral("Assigned Provider")}, QStringLiteral("ASSIGNED PROVIDER"),
                      QStringLiteral("patients")},
@@ -368,7 +370,7 @@ QList<CodeTable> buildTables()
         t.columns = {column("Code", "Code", 60), column("Description", "Description", 240)};
         t.searches = {{QStringLiteral("Code"), QStringLiteral("PRIMARY")},
                       {QStringLiteral("Description"), QStringLiteral("IDXDESCRIPTION")}};
-        t.permissions = {84, 85, 86, 87};
+        t.permissions = permissionsOf(PermissionItems::BillingCodes);
         t.tabs = {tab("General",
                       {group("Billing Code", 1, {F("Code").required(), F("Description").required(), F("Inactive")})})};
         // Patients and cases carry their billing code without an index on it: one query each.
@@ -637,9 +639,8 @@ QList<RowData> CodeListCursor::fetchBefore(int count)
 // ---------------------------------------------------------------------------------------------
 // CodeRecordEditor
 
-CodeRecordEditor::CodeRecordEditor(Connection& c, const CodeTable& table, const Clock& clock, MessageBoxes& boxes,
-                                   PermissionCheck& permissions)
-    : m_c(c), m_table(table), m_clock(clock), m_boxes(boxes), m_permissions(permissions),
+CodeRecordEditor::CodeRecordEditor(Session& session, const CodeTable& table)
+    : m_c(session.connection()), m_table(table), m_clock(session.clock()), m_boxes(session.boxes()), m_session(session),
       m_lockOwner{table.recordName}
 {
 }
@@ -665,7 +666,7 @@ void CodeRecordEditor::close()
 bool CodeRecordEditor::newRecord()
 {
     close();
-    if (!m_permissions.checkPermission(m_table.permissions.newItem))
+    if (!m_session.allowed(m_table.permissions.newItem))
         return false;
     try {
         m_t = std::make_unique<TcpTable>(m_c);
@@ -697,7 +698,7 @@ bool CodeRecordEditor::open(const QString& code, Mode mode)
 {
     close();
     const int item = mode == Mode::View ? m_table.permissions.viewItem : m_table.permissions.editItem;
-    if (!m_permissions.checkPermission(item))
+    if (!m_session.allowed(item))
         return false;
     try {
         m_t = std::make_unique<TcpTable>(m_c);
@@ -845,7 +846,7 @@ std::optional<CodeFieldError> CodeRecordEditor::save()
         if (m_mode == Mode::New) {
             m_t->setValue(m_table.keyField, code);
             if (m_t->fieldExists(QStringLiteral("User Code")))
-                m_t->setValue(QStringLiteral("User Code"), m_permissions.userCode());
+                m_t->setValue(QStringLiteral("User Code"), m_session.userCode());
             if (m_t->fieldExists(QStringLiteral("Date Created")))
                 m_t->setValue(QStringLiteral("Date Created"), m_clock.today());
         }
@@ -863,7 +864,7 @@ std::optional<CodeFieldError> CodeRecordEditor::save()
 
 bool CodeRecordEditor::saveAsDefaults()
 {
-    if (!m_open || readOnly() || !m_permissions.checkPermission(SaveAsDefaultItem))
+    if (!m_open || readOnly() || !m_session.allowed(PermissionItems::SaveAsDefault))
         return false;
     try {
         m_t->saveDefaults(m_boxes);
@@ -941,10 +942,12 @@ QString question(const CodeTable& table, const QString& code)
            code.trimmed() + QStringLiteral("?");
 }
 
-bool remove(Connection& c, const CodeTable& table, const QString& code, MessageBoxes& boxes, PermissionCheck& permissions)
+bool remove(Session& session, const CodeTable& table, const QString& code)
 {
-    if (!permissions.checkPermission(table.permissions.deleteItem))
+    if (!session.allowed(table.permissions.deleteItem))
         return false;
+    Connection& c = session.connection();
+    MessageBoxes& boxes = session.boxes();
     try {
         const QString refusal = inUse(c, table, code);
         if (!refusal.isEmpty()) {

@@ -17,7 +17,7 @@
 class Clock;
 class Connection;
 class MessageBoxes;
-class PermissionCheck;
+class Session;
 
 // How a column of a code table is edited.
 enum class CodeEditorKind { Text, Memo, Money, Number, Integer, Date, Flag, Choice, Lookup };
@@ -177,8 +177,7 @@ class CodeRecordEditor
 public:
     enum class Mode { New, Edit, View };
 
-    CodeRecordEditor(Connection& c, const CodeTable& table, const Clock& clock, MessageBoxes& boxes,
-                     PermissionCheck& permissions);
+    CodeRecordEditor(Session& session, const CodeTable& table);
     ~CodeRecordEditor();
     CodeRecordEditor(const CodeRecordEditor&) = delete;
     CodeRecordEditor& operator=(const CodeRecordEditor&) = delete;
@@ -227,7 +226,7 @@ private:
     const CodeTable& m_table;
     const Clock& m_clock;
     MessageBoxes& m_boxes;
-    PermissionCheck& m_permissions;
+    Session& m_session;
     LockOwner m_lockOwner;
     std::unique_ptr<TcpTable> m_t;
     Mode m_mode = Mode::View;
@@ -242,7 +241,6 @@ private:
 namespace CodeDeletion {
 // The refusal message when the code is in use, else empty.
 QString inUse(Connection& c, const CodeTable& table, const QString& code);
-bool remove(Connection& c, const CodeTable& table, const QString& code, MessageBoxes& boxes,
-            PermissionCheck& permissions);
+bool remove(Session& session, const CodeTable& table, const QString& code);
 QString question(const CodeTable& table, const QString& code);
 } // namespace CodeDeletion

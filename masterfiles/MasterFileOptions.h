@@ -1,6 +1,7 @@
 #pragma once
 
 class Connection;
+class PracticeOptions;
 
 // The program options the patient and case windows read from the practice's one-row KVOPT.
 struct MasterFileOptions {
@@ -9,5 +10,7 @@ struct MasterFileOptions {
 
     // The first KVOPT row; what is missing (table, row or column) keeps the default above. A number
     // of diagnosis fields outside 4 to 8 is brought into that range.
+    static MasterFileOptions from(const PracticeOptions& options);
+    // For tools without a session: the options read now.
     static MasterFileOptions read(Connection& connection);
 };

@@ -4,7 +4,8 @@
 #include "DataError.h"
 #include "MessageBoxes.h"
 #include "PatientLock.h"
-#include "PermissionCheck.h"
+#include "PermissionItems.h"
+#include "Session.h"
 #include "TcpQuery.h"
 
 namespace PatientDeletion {
@@ -19,11 +20,13 @@ QString referencedMessage(const QString& chart)
     return QStringLiteral("Patient %1 is the guarantor or policy holder of a case and cannot be deleted.").arg(chart);
 }
 
-bool deletePatient(Connection& c, MessageBoxes& boxes, PermissionCheck& permissions, const QString& chart)
+bool deletePatient(Session& session, const QString& chart)
 {
     const QString key = chart.trimmed().toUpper();
-    if (key.isEmpty() || !permissions.checkPermission(DeletePatientItem))
+    if (key.isEmpty() || !session.allowed(PermissionItems::DeletePatient))
         return false;
+    Connection& c = session.connection();
+    MessageBoxes& boxes = session.boxes();
     try {
         const auto count = [&](const QString& sql) { return TcpQuery::scalar(c, sql, {Value(key)}).toInt(); };
         if (count(QStringLiteral("SELECT COUNT(*) FROM KVCAS WHERE UPPER([Chart Number]) = ?")) > 0

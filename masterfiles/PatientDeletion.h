@@ -2,21 +2,16 @@
 
 #include <QString>
 
-class Connection;
-class MessageBoxes;
-class PermissionCheck;
+class Session;
 
 // Deleting a patient / guarantor record from the patient list. A person still named by a case (as
 // its patient, guarantor or policy holder) or by a transaction keeps the record: the cases come
 // first, so no account is left pointing at nobody.
 namespace PatientDeletion {
 
-// Permission item "Delete Patient".
-inline constexpr int DeletePatientItem = 42;
-
 // Checks the permission, the references and the user's confirmation, then deletes the KVPAT row and
 // its custom data in one transaction, holding the patient lock. False when refused or declined.
-bool deletePatient(Connection& c, MessageBoxes& boxes, PermissionCheck& permissions, const QString& chart);
+bool deletePatient(Session& session, const QString& chart);
 
 inline const QString Question = QStringLiteral("Are you sure you want to delete this patient?");
 QString hasCasesMessage(const QString& chart);

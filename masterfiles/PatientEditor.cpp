@@ -5,7 +5,8 @@
 #include "Connection.h"
 #include "DataError.h"
 #include "MessageBoxes.h"
-#include "PermissionCheck.h"
+#include "PermissionItems.h"
+#include "Session.h"
 #include "RecordChanges.h"
 #include "TcpTable.h"
 
@@ -54,9 +55,9 @@ QString PatientEditor::notFoundMessage(const QString& chartNumber)
     return QStringLiteral("Chart number ") + chartNumber.trimmed() + QStringLiteral(" was not found.");
 }
 
-PatientEditor::PatientEditor(Connection& c, const Clock& clock, MessageBoxes& boxes, PermissionCheck& permissions)
-    : m_c(c), m_clock(clock), m_boxes(boxes), m_permissions(permissions), m_options(MasterFileOptions::read(c)),
-      m_generator(c)
+PatientEditor::PatientEditor(Session& session)
+    : m_c(session.connection()), m_clock(session.clock()), m_boxes(session.boxes()), m_session(session),
+      m_options(MasterFileOptions::from(session.options())), m_generator(session.connection())
 {}
 
 PatientEditor::~PatientEditor() = default;
@@ -100,7 +101,7 @@ void PatientEditor::ensureDefaultBillingCode()
 
 bool PatientEditor::newPatient()
 {
-    if (!m_permissions.checkPermission(PermissionItems::NewPatient))
+    if (!m_session.allowed(PermissionItems::NewPatient))
         return false;
     try {
         ensureDefaultBillingCode();
@@ -119,7 +120,7 @@ bool PatientEditor::newPatient()
     m_record.set(QStringLiteral("Signature on File"), false);
     m_record.set(QStringLiteral("In Collections"), false);
     m_record.set(QStringLiteral("EntityType"), 1);
-    m_record.set(QStringLiteral("User Code"), m_permissions.userCode());
+    m_record.set(QStringLiteral("User Code"), m_session.userCode());
     m_stored = m_record;
     m_chart.clear();
     m_isNew = true;
@@ -138,7 +139,7 @@ RowData PatientEditor::readPatient(const QString& chartNumber)
 
 bool PatientEditor::open(const QString& chartNumber)
 {
-    if (!m_permissions.checkPermission(PermissionItems::EditPatient))
+    if (!m_session.allowed(PermissionItems::EditPatient))
         return false;
     RowData row;
     try {

@@ -12,7 +12,7 @@
 class Clock;
 class Connection;
 class MessageBoxes;
-class PermissionCheck;
+class Session;
 
 // The pages of the patient window.
 enum class PatientPage { NameAddress, OtherInformation, PaymentPlan, CustomData };
@@ -32,7 +32,7 @@ struct PatientFocus {
 class PatientEditor
 {
 public:
-    PatientEditor(Connection& c, const Clock& clock, MessageBoxes& boxes, PermissionCheck& permissions);
+    explicit PatientEditor(Session& session);
     ~PatientEditor();
     PatientEditor(const PatientEditor&) = delete;
     PatientEditor& operator=(const PatientEditor&) = delete;
@@ -95,7 +95,7 @@ private:
     Connection& m_c;
     const Clock& m_clock;
     MessageBoxes& m_boxes;
-    PermissionCheck& m_permissions;
+    Session& m_session;
     MasterFileOptions m_options;
     ChartNumberGenerator m_generator;
     LockOwner m_lockOwner{QStringLiteral("Patient / Guarantor")};

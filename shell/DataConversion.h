@@ -22,7 +22,6 @@ public:
     {
         return QStringLiteral("There are transactions that need to be saved or applied before you can convert data.");
     }
-    static constexpr int Permission = 2;
 
     // The converter's file name in the program folder.
     static QString converter(Kind kind);

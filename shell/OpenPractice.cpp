@@ -1,5 +1,6 @@
 #include "OpenPractice.h"
 
+#include "PermissionItems.h"
 #include "DataError.h"
 #include "MessageBoxes.h"
 #include "NewPractice.h"
@@ -51,7 +52,7 @@ bool OpenPractice::remove(int row)
 {
     if (row < 0 || row >= m_entries.size())
         return false;
-    if (!m_session.checkPermission(DeletePermission))
+    if (!m_session.checkPermission(PermissionItems::DeletePractice))
         return false;
     if (m_session.boxes().askYesNo(deleteQuestion(), QString(), MessageBoxes::No) != MessageBoxes::Yes)
         return false;

@@ -25,7 +25,6 @@ public:
         return QStringLiteral("Deleting an item from this list does not delete\nthe data files associated with it. It only removes\n"
                               "the name from the list\n\nDo you want to remove the name?");
     }
-    static constexpr int DeletePermission = 217;
 
     const QList<PracticeEntry>& entries() const { return m_entries; }
     void reload();

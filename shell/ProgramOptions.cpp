@@ -1,5 +1,6 @@
 #include "ProgramOptions.h"
 
+#include "PracticeOptions.h"
 #include "AuditTriggers.h"
 #include "Connection.h"
 #include "DataError.h"
@@ -186,7 +187,13 @@ void ProgramOptions::load()
         m_values.insert(name, t.field(i).value());
     }
     m_saved = m_values;
+    ++m_revision;
     m_loaded = true;
+}
+
+Value ProgramOptions::valueInEffect(const QString& column) const
+{
+    return PracticeOptions::inEffect(column, value(column));
 }
 
 void ProgramOptions::setValue(const QString& column, const Value& v)
@@ -293,6 +300,7 @@ bool ProgramOptions::save(MessageBoxes& boxes, bool practiceHasUsers, Page* fail
         return false;
     }
     m_saved = m_values;
+    ++m_revision;
     if (colorsChanged)
         boxes.inform(ColorCodingNotice);
     if (hideChanged)
@@ -375,6 +383,9 @@ void ProgramOptions::setAudited(const QString& entry, bool on)
     for (const QString& e : allAuditEntries())
         if (list.contains(e))
             ordered << e;
+    // An empty list stands for every table: leave it so while nothing changes.
+    if (ordered == auditList())
+        return;
     setValue(AuditColumn, formatAuditList(ordered));
 }
 

@@ -57,12 +57,18 @@ public:
 
     bool hasColumn(const QString& column) const { return m_values.contains(column); }
     Value value(const QString& column) const { return m_values.value(column); }
+    // The value the program acts on while the column is empty; what the window shows.
+    Value valueInEffect(const QString& column) const;
     bool flag(const QString& column) const { return value(column).toBool(); }
     int number(const QString& column) const { return int(value(column).toInt()); }
     QString text(const QString& column) const { return value(column).toString().trimmed(); }
     // Editing in the window; takes effect on save().
     void setValue(const QString& column, const Value& v);
     bool modified() const { return m_values != m_saved; }
+    // The row as last read or saved.
+    const QHash<QString, Value>& savedValues() const { return m_saved; }
+    // Counts the loads and saves, so that a cache of the row knows when to follow.
+    int revision() const { return m_revision; }
 
     struct Failure {
         Page page;
@@ -112,5 +118,6 @@ private:
     bool m_loaded = false;
     QHash<QString, Value> m_values;
     QHash<QString, Value> m_saved;
+    int m_revision = 0;
     QStringList m_columns;
 };

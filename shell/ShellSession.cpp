@@ -141,6 +141,40 @@ bool ShellSession::practiceInUse(const QString& folder)
     return entry && InstanceGuard::captionInUse(m_env.lockFolder, captionFor(entry->name));
 }
 
+QString ShellSession::userCode() const
+{
+    return m_security ? m_security->userCode() : QString();
+}
+
+QDate ShellSession::programDate() const
+{
+    return m_programDate.isValid() ? m_programDate : clock().today();
+}
+
+const PracticeOptions& ShellSession::options()
+{
+    const int revision = m_options ? m_options->revision() : -1;
+    if (!m_practiceOptions || revision != m_practiceOptionsRevision) {
+        m_practiceOptions = m_options ? PracticeOptions(m_options->savedValues()) : PracticeOptions();
+        m_practiceOptionsRevision = revision;
+    }
+    return *m_practiceOptions;
+}
+
+void ShellSession::reloadOptions()
+{
+    // Another workstation may have saved them: read the row again (an editor with unsaved changes
+    // keeps them).
+    if (m_options && !m_options->modified()) {
+        try {
+            m_options->load();
+        } catch (const DataError& e) {
+            qWarning().noquote() << "The program options could not be read again:" << e.text();
+        }
+    }
+    m_practiceOptions.reset();
+}
+
 bool ShellSession::checkPermission(int item)
 {
     if (!m_security)
@@ -206,6 +240,7 @@ ShellSession::OpenResult ShellSession::openPractice(const QString& folder, bool 
     m_version = version;
     m_practice = std::move(c);
     m_options = std::move(options);
+    m_practiceOptions.reset();
     m_folder = dir;
     m_name = m_list->dataSetName(dir);
     uncleanShutdownCheck();
@@ -365,6 +400,7 @@ void ShellSession::closePractice()
     }
     m_security.reset();
     m_options.reset();
+    m_practiceOptions.reset();
     m_practice.reset();
     m_instance.reset();
     m_folder.clear();

@@ -6,11 +6,14 @@
 #include "PracticeList.h"
 #include "PracticeStore.h"
 #include "ProgramOptions.h"
+#include "PracticeOptions.h"
 #include "SecuritySession.h"
+#include "Session.h"
 
 #include <QDate>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class Clock;
 class InstanceGuard;
@@ -38,8 +41,8 @@ struct ShellEnvironment {
 
 // The state of one run of the program, without any window: the root connection and practice list,
 // the open practice with its security session, cached options and program date, and the terminate
-// flag of start-up. Logic of other windows receives it and asks it for what they need.
-class ShellSession
+// flag of start-up. Logic of other windows receives it as their Session.
+class ShellSession final : public Session
 {
 public:
     explicit ShellSession(ShellEnvironment environment);
@@ -47,9 +50,18 @@ public:
     ShellSession(const ShellSession&) = delete;
     ShellSession& operator=(const ShellSession&) = delete;
 
-    Settings& settings() { return *m_env.settings; }
-    MessageBoxes& boxes() { return *m_env.boxes; }
-    const Clock& clock() const { return *m_env.clock; }
+    // Session
+    Connection& connection() override { return *m_practice; }
+    Settings& settings() override { return *m_env.settings; }
+    MessageBoxes& boxes() override { return *m_env.boxes; }
+    const Clock& clock() const override { return *m_env.clock; }
+    QString userCode() const override;
+    QDate programDate() const override;
+    bool allowed(int item) override { return checkPermission(item); }
+    // Built from the options row as the options window last read or saved it.
+    const PracticeOptions& options() override;
+    void reloadOptions() override;
+
     const ShellEnvironment& environment() const { return m_env; }
 
     // Once set, no further start-up step runs and the program ends without its main window.
@@ -88,20 +100,24 @@ public:
     static QString captionFor(const QString& dataSetName);
     int dataVersion() const { return m_version; }
     SecuritySession* security() { return m_security.get(); }
-    ProgramOptions& options() { return *m_options; }
+    // The options window's editor of the options row.
+    ProgramOptions& programOptions() { return *m_options; }
     bool practiceHasUsers() const { return m_security && m_security->securityOn(); }
 
     // Every guarded command asks first (allowed when no practice is open).
     bool checkPermission(int item);
 
     // The default date of new entries.
-    QDate programDate() const { return m_programDate; }
     void setProgramDate(const QDate& date) { m_programDate = date; }
 
     // The idle log-off as the practice's options set it (off without security).
     IdleLogoff& idleLogoff() { return m_idle; }
     // After the options or the user changed: the idle log-off follows them.
-    void optionsChanged() { applyOptions(); }
+    void optionsChanged()
+    {
+        reloadOptions();
+        applyOptions();
+    }
 
     // Whether a practice folder is open here or in another instance on this workstation.
     bool practiceInUse(const QString& folder);
@@ -136,6 +152,8 @@ private:
     int m_version = 0;
     std::unique_ptr<SecuritySession> m_security;
     std::unique_ptr<ProgramOptions> m_options;
+    std::optional<PracticeOptions> m_practiceOptions;
+    int m_practiceOptionsRevision = -1;
     std::unique_ptr<InstanceGuard> m_instance;
     bool m_ownsMarker = false;
     QDate m_programDate;

@@ -2,7 +2,7 @@
 
 #include "PostingOptions.h"
 
-class Connection;
+class PracticeOptions;
 
 // The program options the transaction entry window reads besides the posting rules' own: which case
 // a chart opens on, how many diagnosis codes a line carries, the unapproved-code warnings and the
@@ -16,5 +16,5 @@ struct EntryOptions {
     bool warnOnUnapproved = false;                   // "Warn on Unapproved"
     bool editTask = false;                           // "Edit_Task"
 
-    static EntryOptions read(Connection& connection);
+    static EntryOptions from(const PracticeOptions& options);
 };

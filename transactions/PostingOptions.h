@@ -3,6 +3,7 @@
 #include <QString>
 
 class Connection;
+class PracticeOptions;
 
 // The program options the posting rules and balances read, as cached from the practice's one-row
 // options table KVOPT when the practice is opened.
@@ -16,7 +17,8 @@ struct PostingOptions {
     bool suppressCopaymentMessage = false;   // "Suppress_Copayment_Message"
     bool useSerializedSuperbills = false;    // "Use Serialized Superbills"
 
-    // Reads the first KVOPT row. A practice without the table or the row, or a table without one
-    // of the columns, gets the defaults above for what is missing.
+    // From the practice's options; what they lack keeps the default above.
+    static PostingOptions from(const PracticeOptions& options);
+    // For tools without a session: the options read now.
     static PostingOptions read(Connection& connection);
 };

@@ -1,5 +1,7 @@
 #include "TransactionEntry.h"
 
+#include "PermissionItems.h"
+
 #include "Clock.h"
 #include "Connection.h"
 #include "DataError.h"
@@ -31,9 +33,9 @@ bool sameColumn(const QString& a, const QString& b) { return a.compare(b, Qt::Ca
 
 // ---------------------------------------------------------------- construction
 
-TransactionEntry::TransactionEntry(EntrySession session, bool viewOnly)
-    : m_s(std::move(session)), m_c(m_s.connection), m_boxes(m_s.boxes), m_viewOnly(viewOnly),
-      m_options(EntryOptions::read(m_c)), m_owner{Caption}
+TransactionEntry::TransactionEntry(Session& session, bool viewOnly)
+    : m_s(session), m_c(session.connection()), m_boxes(session.boxes()), m_viewOnly(viewOnly),
+      m_options(EntryOptions::from(session.options())), m_owner{Caption}
 {
     m_counter.reset();
     m_titles[int(Grid::Charges)] = {{DateFrom.toLower(), QStringLiteral("Date From")}, {DateTo.toLower(), QStringLiteral("Date To")}};
@@ -70,7 +72,7 @@ const EntryRules::RowReader& TransactionEntry::reader()
 
 QDate TransactionEntry::programDate() const
 {
-    return m_s.programDate.isValid() ? m_s.programDate : m_s.clock.today();
+    return m_s.programDate();
 }
 
 // ---------------------------------------------------------------- messages
@@ -230,7 +232,7 @@ QString TransactionEntry::buildCaseAlert()
 {
     QString alert;
     auto add = [&](const QString& part) { alert += part + QStringLiteral("\r\r"); };
-    const QDate today = m_s.clock.today();
+    const QDate today = m_s.clock().today();
 
     if (m_case.flag(QStringLiteral("Case Closed")))
         add(QStringLiteral("This case has been closed."));
@@ -530,7 +532,7 @@ RowData* TransactionEntry::paymentByEntry(std::int64_t entry)
 void TransactionEntry::touched(RowData& r)
 {
     r.set(EntryColumns::DidEdit, true);
-    r.set(QStringLiteral("User Code"), m_s.userCode);
+    r.set(QStringLiteral("User Code"), m_s.userCode());
 }
 
 RowData TransactionEntry::newLine(Grid grid)
@@ -545,9 +547,9 @@ RowData TransactionEntry::newLine(Grid grid)
     r.set(DateTo, m_lastDateTo.isValid() ? m_lastDateTo : programDate());
     for (int n = 1; n <= 3; ++n)
         r.set(QStringLiteral("Accept Assignment %1").arg(n), m_case.flag(QStringLiteral("Accept Assignment #%1").arg(n)));
-    r.set(QStringLiteral("Date Created"), m_s.clock.today());
+    r.set(QStringLiteral("Date Created"), m_s.clock().today());
     r.set(QStringLiteral("Documentation Type"), QStringLiteral("T"));
-    r.set(QStringLiteral("User Code"), m_s.userCode);
+    r.set(QStringLiteral("User Code"), m_s.userCode());
     r.set(QStringLiteral("Facility"), m_case.value(QStringLiteral("Facility")));
     r.set(QStringLiteral("Document Number"), documentNumber());
     r.set(QStringLiteral("CC Entry Number"), std::int64_t(0));
@@ -1069,7 +1071,7 @@ void TransactionEntry::finishApply(int i, PayCharges& dialog)
         touched(payment);
     for (RowData& c : m_sets.charges)
         if (c.flag(EntryColumns::DidEdit)) {
-            c.set(QStringLiteral("User Code"), m_s.userCode);
+            c.set(QStringLiteral("User Code"), m_s.userCode());
             refreshComputed(c, Grid::Charges);
         }
     refreshComputed(payment, Grid::Payments);
@@ -1082,7 +1084,7 @@ std::unique_ptr<MultiLinkSelect> TransactionEntry::startMultiLink()
     if (m_viewOnly || !hasCase())
         return nullptr;
     post();
-    if (m_s.checkPermission && !m_s.checkPermission(MultiLinkPermission))
+    if (!m_s.allowed(PermissionItems::UseMultiLink))
         return nullptr;
     return std::make_unique<MultiLinkSelect>(m_c, m_lastDateFrom.isValid() ? m_lastDateFrom : programDate());
 }

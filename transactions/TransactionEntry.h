@@ -5,6 +5,7 @@
 #include "PostingRules.h"
 #include "RecordLock.h"
 #include "RowData.h"
+#include "Session.h"
 #include "TransactionTypes.h"
 #include "VisitCounter.h"
 
@@ -27,16 +28,6 @@ class TcpTable;
 namespace EntryRules {
 class RowReader;
 }
-
-// What the entry window's logic needs of the open practice and the session.
-struct EntrySession {
-    Connection& connection;
-    MessageBoxes& boxes;
-    const Clock& clock;
-    QString userCode;                          // the logged-in user, stamped on every line edited
-    QDate programDate;                         // empty: the clock's today
-    std::function<bool(int item)> checkPermission;   // the security check; empty: everything allowed
-};
 
 // Columns the window's rows carry besides those of KVTRN.
 namespace EntryColumns {
@@ -115,10 +106,9 @@ public:
         bool patientDue = false;             // some charge of the window is now owed by the guarantor
     };
 
-    // Permission item of the "MultiLink" command.
-    static constexpr int MultiLinkPermission = 23;
 
-    explicit TransactionEntry(EntrySession session, bool viewOnly = false);
+    // The user, the program date and the permissions are asked of the session at each use.
+    explicit TransactionEntry(Session& session, bool viewOnly = false);
     // Releases the patient lock; nothing is asked or saved.
     ~TransactionEntry();
     TransactionEntry(const TransactionEntry&) = delete;
@@ -351,7 +341,7 @@ private:
     void writeSave(RowSets& work, bool updateAll, SaveReport& report, QList<QPair<bool, QString>>& messages);
     void recomputeTouched(TcpTable& trn, const QList<std::int64_t>& charges, const QList<std::int64_t>& payments);
 
-    EntrySession m_s;
+    Session& m_s;
     Connection& m_c;
     MessageBoxes& m_boxes;
     bool m_viewOnly = false;

@@ -103,7 +103,7 @@ bool TransactionEntry::validateRow(Grid grid, int i, bool& futureAnswered, bool&
         return fail(fromTitle + QStringLiteral(" cannot be left blank.") + NotSaved, dateBox);
     if (!to.isValid())
         return fail(toTitle + QStringLiteral(" cannot be left blank.") + NotSaved, dateBox);
-    const QDate today = m_s.clock.today();
+    const QDate today = m_s.clock().today();
     for (const auto& [title, date] : {std::pair{fromTitle, from}, std::pair{toTitle, to}}) {
         if (date <= today)
             continue;
@@ -338,7 +338,7 @@ bool TransactionEntry::save(bool updateAll)
 
 void TransactionEntry::writeSave(RowSets& work, bool updateAll, SaveReport& report, QList<QPair<bool, QString>>& messages)
 {
-    const QDate today = m_s.clock.today();
+    const QDate today = m_s.clock().today();
     const bool enforce = m_options.posting.enforceAcceptAssignment;
     QSet<std::int64_t> claims, chargesTouched, paymentsTouched;
 
@@ -363,10 +363,10 @@ void TransactionEntry::writeSave(RowSets& work, bool updateAll, SaveReport& repo
         task.setValue(QStringLiteral("Chart Number"), m_chart);
         task.setValue(QStringLiteral("Description"), text.left(60));
         task.setValue(QStringLiteral("Notes"), text);
-        task.setValue(QStringLiteral("Assigned To"), m_s.userCode);
+        task.setValue(QStringLiteral("Assigned To"), m_s.userCode());
         task.setValue(QStringLiteral("Status"), QStringLiteral("0"));
         task.setValue(QStringLiteral("Due Date"), today);
-        task.setValue(QStringLiteral("User Code"), m_s.userCode);
+        task.setValue(QStringLiteral("User Code"), m_s.userCode());
         task.setValue(QStringLiteral("Date Created"), today);
         task.post();
     };

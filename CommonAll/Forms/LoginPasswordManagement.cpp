@@ -1,5 +1,6 @@
 #include "LoginPasswordManagement.h"
 
+#include "PermissionItems.h"
 #include "MessageBoxes.h"
 #include "SecuritySession.h"
 
@@ -17,7 +18,6 @@ const QString LoginPasswordManagement::RestoreQuestion = u"Restore all defaults?
 const QString LoginPasswordManagement::Negative = u"This value cannot be negative."_s;
 
 namespace {
-constexpr int FullAccess = 248;
 constexpr int DefaultMaximum = 75;
 }
 
@@ -28,7 +28,7 @@ LoginPasswordManagement::LoginPasswordManagement(SecuritySession& session)
 
 bool LoginPasswordManagement::open()
 {
-    return m_session.checkPermission(FullAccess, true);
+    return m_session.checkPermission(PermissionItems::LoginPasswordManagement, true);
 }
 
 PasswordRules LoginPasswordManagement::load()

@@ -1,5 +1,6 @@
 #include "PermissionsEditor.h"
 
+#include "PermissionItems.h"
 #include "Connection.h"
 #include "MessageBoxes.h"
 #include "Permissions.h"
@@ -14,7 +15,6 @@ using namespace Qt::StringLiterals;
 const QString PermissionsEditor::RelogIn = u"Users must relog in for changes to take effect."_s;
 
 namespace {
-constexpr int PermissionsItem = 140;
 }
 
 PermissionsEditor::PermissionsEditor(SecuritySession& session)
@@ -24,7 +24,7 @@ PermissionsEditor::PermissionsEditor(SecuritySession& session)
 
 bool PermissionsEditor::open()
 {
-    if (!m_session.checkPermission(PermissionsItem, true))
+    if (!m_session.checkPermission(PermissionItems::SecurityPermissions, true))
         return false;
     Permissions::ensureDefaults(m_session.connection(), false);
     return true;

@@ -1,5 +1,6 @@
 #include "SecuritySetup.h"
 
+#include "PermissionItems.h"
 #include "Clock.h"
 #include "Connection.h"
 #include "MessageBoxes.h"
@@ -17,8 +18,6 @@ const QString SecuritySetup::BlankGroupName = u"Group Name cannot be blank"_s;
 const QString SecuritySetup::GroupExists = u"Cannot save. This Group Name already exists"_s;
 
 namespace {
-constexpr int SecurityView = 10;
-constexpr int SecurityEdit = 11;
 }
 
 SecuritySetup::SecuritySetup(SecuritySession& session)
@@ -26,8 +25,8 @@ SecuritySetup::SecuritySetup(SecuritySession& session)
 {
 }
 
-bool SecuritySetup::mayOpen() { return m_session.checkPermission(SecurityView, true); }
-bool SecuritySetup::mayEdit() { return m_session.checkPermission(SecurityEdit, true); }
+bool SecuritySetup::mayOpen() { return m_session.checkPermission(PermissionItems::SecurityView, true); }
+bool SecuritySetup::mayEdit() { return m_session.checkPermission(PermissionItems::SecurityEdit, true); }
 
 QList<UserSummary> SecuritySetup::users()
 {

@@ -1,5 +1,6 @@
 #include "UserEditor.h"
 
+#include "PermissionItems.h"
 #include "Clock.h"
 #include "Connection.h"
 #include "DataError.h"
@@ -23,7 +24,6 @@ const QString UserEditor::EPrescribingMismatch =
 const QString UserEditor::BadAccessLevel = u"The Access Level must be from 1 to 5."_s;
 
 namespace {
-constexpr int SecurityEdit = 11;
 }
 
 UserEditor::UserEditor(SecuritySession& session)
@@ -33,7 +33,7 @@ UserEditor::UserEditor(SecuritySession& session)
 
 bool UserEditor::mayEdit()
 {
-    return m_session.checkPermission(SecurityEdit, true);
+    return m_session.checkPermission(PermissionItems::SecurityEdit, true);
 }
 
 bool UserEditor::isReservedName(const QString& code)

@@ -58,6 +58,15 @@ inline constexpr int CopyCase = 45;
 inline constexpr int DeleteCase = 46;
 inline constexpr int HideViewCaseTabs = 213;
 inline constexpr int SaveAsDefault = 47;
+// Code lists: new, edit, view, delete of each
+inline constexpr int ProcedureCodes[4] = {52, 53, 54, 55};
+inline constexpr int DiagnosisCodes[4] = {60, 61, 62, 63};
+inline constexpr int InsuranceCarriers[4] = {64, 65, 66, 67};
+inline constexpr int Addresses[4] = {68, 69, 70, 71};
+inline constexpr int EdiReceivers[4] = {72, 73, 74, 75};
+inline constexpr int ReferringProviders[4] = {76, 77, 78, 79};
+inline constexpr int Providers[4] = {80, 81, 82, 83};
+inline constexpr int BillingCodes[4] = {84, 85, 86, 87};
 // Multilink codes
 inline constexpr int NewMultiLink = 56;
 inline constexpr int EditMultiLink = 57;

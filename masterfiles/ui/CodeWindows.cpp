@@ -1,6 +1,7 @@
 #include "MasterFileWindows.h"
 
 #include "CodeTables.h"
+#include "ShellSession.h"
 #include "TformCodeList.h"
 #include "WorkspaceWindows.h"
 

@@ -1,9 +1,10 @@
 #include "MasterFileWindows.h"
 
-#include "ShellSession.h"
+#include "Session.h"
 #include "TformCase.h"
 #include "TformPatient.h"
 #include "TformPatientList.h"
+#include "ShellSession.h"
 #include "WorkspaceWindows.h"
 
 void registerRecordWindows()

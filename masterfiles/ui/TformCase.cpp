@@ -2,10 +2,11 @@
 
 #include "EnterAsTab.h"
 #include "RecordFields.h"
+#include "TformPatient.h"
 #include "RelationshipCodes.h"
 #include "DataError.h"
 #include "MessageBoxes.h"
-#include "ShellSession.h"
+#include "Session.h"
 #include "TcpQuery.h"
 
 #include <QComboBox>
@@ -60,9 +61,9 @@ CodeSource people()
 
 } // namespace
 
-TformCase::TformCase(ShellSession& session, QWidget* parent)
-    : QDialog(parent), m_session(session), m_permissions(session),
-      m_editor(session.practice(), session.clock(), session.boxes(), m_permissions)
+TformCase::TformCase(Session& session, QWidget* parent)
+    : QDialog(parent), m_session(session),
+      m_editor(session)
 {
     setObjectName(QStringLiteral("TformCase"));
     build();
@@ -110,7 +111,7 @@ void TformCase::build()
     m_pages->setUsesScrollButtons(true);
     outer->addWidget(m_pages);
 
-    Connection& c = m_session.practice();
+    Connection& c = m_session.connection();
     m_fields = new RecordFields(c, c.tableDef(Cases), m_session.boxes(), this);
     m_fields->setSink([this](const QString& column, const Value& v) { handOver(column, v); });
     RecordFields& f = *m_fields;
@@ -440,7 +441,7 @@ void TformCase::loadCaseList()
     if (m_editor.isNew())
         m_caseList->addItem(QStringLiteral("(new case)"), qint64(0));
     try {
-        TcpQuery q(m_session.practice());
+        TcpQuery q(m_session.connection());
         q.setSql(QStringLiteral("SELECT [Case Number], [Description] FROM KVCAS WHERE UPPER([Chart Number]) = ? ORDER BY [Case Number]"));
         q.setParams({Value(m_editor.chartNumber().toUpper())});
         for (q.open(); !q.eof(); q.next())

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "CaseEditor.h"
-#include "RecordSession.h"
+#include "PermissionItems.h"
+#include "Session.h"
 
 #include <QDialog>
 #include <QList>
@@ -10,7 +11,7 @@ class QComboBox;
 class QLabel;
 class QTabWidget;
 class RecordFields;
-class ShellSession;
+class Session;
 
 // The case window: a notebook of the pages of one KVCAS row, bound to CaseEditor. Opened for a new
 // case of a chart or for an existing case; modal when another window opens it.
@@ -18,7 +19,7 @@ class TformCase : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TformCase(ShellSession& session, QWidget* parent = nullptr);
+    explicit TformCase(Session& session, QWidget* parent = nullptr);
     ~TformCase() override;
 
     bool openNew(const QString& chart);
@@ -54,8 +55,7 @@ private:
     void handOver(const QString& column, const Value& value);
     void afterEdit(const QString& column);
 
-    ShellSession& m_session;
-    ShellPermissionCheck m_permissions;
+    Session& m_session;
     CaseEditor m_editor;
     RecordFields* m_fields = nullptr;
     QTabWidget* m_pages = nullptr;

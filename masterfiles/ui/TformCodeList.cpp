@@ -1,11 +1,11 @@
+#include "PracticeOptions.h"
 #include "TformCodeList.h"
 
 #include "DataError.h"
 #include "MessageBoxes.h"
 #include "ProgramOptions.h"
-#include "SecuritySession.h"
 #include "Settings.h"
-#include "ShellSession.h"
+#include "Session.h"
 #include "TformCode.h"
 #include "WindowPlacement.h"
 
@@ -23,19 +23,6 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
-
-bool CodePermissionCheck::checkPermission(int item)
-{
-    return m_session.checkPermission(item);
-}
-
-QString CodePermissionCheck::userCode() const
-{
-    SecuritySession* security = m_session.security();
-    return security ? security->userCode() : QString();
-}
-
-// ---------------------------------------------------------------------------------------------
 
 CodeListModel::CodeListModel(Connection& c, const CodeTable& table, QObject* parent)
     : QAbstractTableModel(parent), m_table(table), m_cursor(c, table)
@@ -224,8 +211,8 @@ private:
     TformCodeList* m_list;
 };
 
-TformCodeList::TformCodeList(ShellSession& session, const CodeTable& table, QWidget* parent)
-    : QWidget(parent), m_session(session), m_table(table), m_permissions(session)
+TformCodeList::TformCodeList(Session& session, const CodeTable& table, QWidget* parent)
+    : QWidget(parent), m_session(session), m_table(table)
 {
     setObjectName(table.windowClass);
     setWindowTitle(table.title);
@@ -254,7 +241,7 @@ TformCodeList::TformCodeList(ShellSession& session, const CodeTable& table, QWid
     searchRow->addSpacing(12);
     searchRow->addWidget(m_hideInactive);
 
-    m_model = new CodeListModel(session.practice(), table, this);
+    m_model = new CodeListModel(session.connection(), table, this);
     m_model->onError = [this](const QString& text) { m_session.boxes().error(text); };
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("grd") + objectPart(table.table));
@@ -302,7 +289,7 @@ TformCodeList::TformCodeList(ShellSession& session, const CodeTable& table, QWid
     // The last way of searching and the inactive choice are kept per list on this workstation;
     // the practice's option decides the first time.
     Settings& settings = session.settings();
-    const bool hideDefault = session.hasPractice() && session.options().flag(QStringLiteral("Hide_Inactive"));
+    const bool hideDefault = session.options().flag(QStringLiteral("Hide_Inactive"));
     m_hideInactive->setChecked(settings.readBool(DefaultsKey + QStringLiteral("\\") + table.windowClass,
                                                  QStringLiteral("Hide Inactive"), hideDefault));
     const int searchIndex = settings.readInt(DefaultsKey + QStringLiteral("\\") + table.windowClass,
@@ -439,7 +426,7 @@ void TformCodeList::updateButtons()
 
 void TformCodeList::openEditor(CodeRecordEditor::Mode mode)
 {
-    CodeRecordEditor editor(m_session.practice(), m_table, m_session.clock(), m_session.boxes(), m_permissions);
+    CodeRecordEditor editor(m_session, m_table);
     if (mode == CodeRecordEditor::Mode::New) {
         if (!editor.newRecord())
             return;
@@ -449,7 +436,7 @@ void TformCodeList::openEditor(CodeRecordEditor::Mode mode)
             return;
     }
     {
-        TformCode window(editor, m_session.practice(), m_session.boxes(), this);
+        TformCode window(editor, m_session.connection(), m_session.boxes(), this);
         if (runEditor)
             runEditor(window);
         else
@@ -480,7 +467,7 @@ void TformCodeList::btnDeleteClick()
     if (code.isEmpty())
         return;
     const int row = m_grid->currentIndex().row();
-    if (!CodeDeletion::remove(m_session.practice(), m_table, code, m_session.boxes(), m_permissions))
+    if (!CodeDeletion::remove(m_session, m_table, code))
         return;
     // The list stays where it was: the code after the deleted one takes its place.
     const QString next = m_model->codeAt(row + 1);

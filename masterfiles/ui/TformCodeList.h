@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CodeTables.h"
-#include "PermissionCheck.h"
+#include "Session.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>
@@ -14,21 +14,8 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTableView;
-class ShellSession;
+class Session;
 class TformCode;
-
-// The code windows' permission checks, answered by the program's session (refusals are shown there
-// with the chance to override; a practice without users allows everything).
-class CodePermissionCheck final : public PermissionCheck
-{
-public:
-    explicit CodePermissionCheck(ShellSession& session) : m_session(session) {}
-    bool checkPermission(int item) override;
-    QString userCode() const override;
-
-private:
-    ShellSession& m_session;
-};
 
 // The rows of a code list for the grid, read a page at a time as the grid scrolls.
 class CodeListModel final : public QAbstractTableModel
@@ -76,7 +63,7 @@ class TformCodeList final : public QWidget
 {
     Q_OBJECT
 public:
-    TformCodeList(ShellSession& session, const CodeTable& table, QWidget* parent = nullptr);
+    TformCodeList(Session& session, const CodeTable& table, QWidget* parent = nullptr);
     ~TformCodeList() override;
 
     const CodeTable& table() const { return m_table; }
@@ -102,9 +89,8 @@ private:
     void fetchBefore();
     void updateButtons();
 
-    ShellSession& m_session;
+    Session& m_session;
     const CodeTable& m_table;
-    CodePermissionCheck m_permissions;
     CodeListModel* m_model = nullptr;
     QLineEdit* m_search = nullptr;
     QComboBox* m_searchField = nullptr;

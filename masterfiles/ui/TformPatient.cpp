@@ -1,3 +1,4 @@
+#include "PracticeOptions.h"
 #include "TformPatient.h"
 
 #include "EnterAsTab.h"
@@ -28,17 +29,15 @@ constexpr PatientPage PageOrder[] = {PatientPage::NameAddress, PatientPage::Othe
 
 } // namespace
 
-bool enterMovesToNextField(ShellSession& session)
+bool enterMovesToNextField(Session& session)
 {
-    if (!session.hasPractice())
-        return true;
     const Value v = session.options().value(QStringLiteral("Use ENTER for next Field"));
     return v.isEmpty() ? true : v.toBool();
 }
 
-TformPatient::TformPatient(ShellSession& session, QWidget* parent)
-    : QDialog(parent), m_session(session), m_permissions(session),
-      m_editor(session.practice(), session.clock(), session.boxes(), m_permissions)
+TformPatient::TformPatient(Session& session, QWidget* parent)
+    : QDialog(parent), m_session(session),
+      m_editor(session)
 {
     setObjectName(QStringLiteral("TformPatient"));
     build();
@@ -64,7 +63,7 @@ void TformPatient::build()
     m_pages->setObjectName(QStringLiteral("pgcPatient"));
     outer->addWidget(m_pages);
 
-    Connection& c = m_session.practice();
+    Connection& c = m_session.connection();
     m_fields = new RecordFields(c, c.tableDef(Patients), m_session.boxes(), this);
     m_fields->setSink([this](const QString& column, const Value& v) { m_editor.setValue(column, v); });
     RecordFields& f = *m_fields;
@@ -223,7 +222,7 @@ bool TformPatient::openNew()
         return false;
     // The practice's saved field defaults come on top of the record's own.
     try {
-        TcpTable t(m_session.practice());
+        TcpTable t(m_session.connection());
         t.setTableName(Patients);
         t.open();
         t.append();
@@ -299,12 +298,12 @@ bool TformPatient::copyAddressFrom(const QString& chart)
 
 void TformPatient::saveAsDefault()
 {
-    if (!m_session.checkPermission(PermissionItems::SaveAsDefault))
+    if (!m_session.allowed(PermissionItems::SaveAsDefault))
         return;
     if (!m_fields->store())
         return;
     try {
-        TcpTable t(m_session.practice());
+        TcpTable t(m_session.connection());
         t.setTableName(Patients);
         t.open();
         t.append();
@@ -313,7 +312,7 @@ void TformPatient::saveAsDefault()
             if (t.fieldExists(column) && t.def().field(column)->type != FieldType::AutoInc)
                 t.setValue(column, r.value(column));
         // Straight to the defaults table: a practice without patients has no current record to save from.
-        FieldDefaults(m_session.practice()).save(t, m_session.boxes());
+        FieldDefaults(m_session.connection()).save(t, m_session.boxes());
         t.cancel();
     } catch (const DataError& e) {
         m_session.boxes().error(e.text());

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "PatientEditor.h"
-#include "RecordSession.h"
+#include "PermissionItems.h"
+#include "Session.h"
 
 #include <QDialog>
 #include <memory>
@@ -10,7 +11,8 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 class RecordFields;
-class ShellSession;
+// "Use ENTER for next Field" of the practice's options (on when the practice never set it).
+bool enterMovesToNextField(Session& session);
 
 // The patient / guarantor window: one KVPAT row on the pages the patient logic names, bound to
 // PatientEditor. Opened for a new record or an existing chart; modal when another window opens it.
@@ -18,7 +20,7 @@ class TformPatient : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TformPatient(ShellSession& session, QWidget* parent = nullptr);
+    explicit TformPatient(Session& session, QWidget* parent = nullptr);
     ~TformPatient() override;
 
     // A new record with its defaults (the practice's saved field defaults on top); false when refused.
@@ -51,8 +53,7 @@ private:
     void updateCaption();
     void applyFocus(const PatientFocus& focus);
 
-    ShellSession& m_session;
-    ShellPermissionCheck m_permissions;
+    Session& m_session;
     PatientEditor m_editor;
     RecordFields* m_fields = nullptr;
     QTabWidget* m_pages = nullptr;

@@ -1,3 +1,4 @@
+#include "PracticeOptions.h"
 #include "TformPatientList.h"
 
 #include "CaseEditor.h"
@@ -7,8 +8,9 @@
 #include "MessageBoxes.h"
 #include "PatientDeletion.h"
 #include "ProgramOptions.h"
-#include "RecordSession.h"
-#include "ShellSession.h"
+#include "PermissionItems.h"
+#include "Session.h"
+#include "Session.h"
 #include "TcpQuery.h"
 #include "TcpTable.h"
 #include "TformCase.h"
@@ -184,7 +186,7 @@ void PatientPageModel::fetchMore(const QModelIndex& parent)
 
 // ---- TformPatientList
 
-TformPatientList::TformPatientList(ShellSession& session, QWidget* parent) : QWidget(parent), m_session(session)
+TformPatientList::TformPatientList(Session& session, QWidget* parent) : QWidget(parent), m_session(session)
 {
     setObjectName(QStringLiteral("TformPatientList"));
     setWindowTitle(QStringLiteral("Patients/Guarantors and Cases"));
@@ -216,7 +218,7 @@ TformPatientList::TformPatientList(ShellSession& session, QWidget* parent) : QWi
     leftLayout->addWidget(new QLabel(QStringLiteral("Patients / Guarantors"), left));
     m_patients = new QTableView(left);
     m_patients->setObjectName(QStringLiteral("grdPatients"));
-    m_model = new PatientPageModel(session.practice(), this);
+    m_model = new PatientPageModel(session.connection(), this);
     m_patients->setModel(m_model);
     m_patients->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_patients->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -362,7 +364,7 @@ void TformPatientList::loadCases()
     const QString chart = currentChart();
     if (!chart.isEmpty()) {
         try {
-            TcpQuery q(m_session.practice());
+            TcpQuery q(m_session.connection());
             q.setSql(QStringLiteral("SELECT [Case Number], [Description], [Guarantor], [Insurance Carrier #1], [Case Closed] FROM KVCAS "
                                     "WHERE UPPER([Chart Number]) = ? ORDER BY [Case Number]"));
             q.setParams({Value(chart.toUpper())});
@@ -420,8 +422,7 @@ void TformPatientList::editPatient()
 
 void TformPatientList::deletePatient()
 {
-    ShellPermissionCheck permissions(m_session);
-    if (PatientDeletion::deletePatient(m_session.practice(), m_session.boxes(), permissions, currentChart()))
+    if (PatientDeletion::deletePatient(m_session, currentChart()))
         search(m_search->text());
 }
 
@@ -466,8 +467,7 @@ void TformPatientList::deleteCase()
     const qint64 caseNumber = currentCase();
     if (caseNumber <= 0)
         return;
-    ShellPermissionCheck permissions(m_session);
-    CaseEditor editor(m_session.practice(), m_session.clock(), m_session.boxes(), permissions);
+    CaseEditor editor(m_session);
     if (editor.open(caseNumber) && editor.deleteCase())
         loadCases();
 }

@@ -10,7 +10,7 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class QTableWidget;
-class ShellSession;
+class Session;
 class TcpTable;
 
 // The patients of the list, a page at a time: positioned by a nearest seek on the chosen index and
@@ -53,7 +53,7 @@ class TformPatientList : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TformPatientList(ShellSession& session, QWidget* parent = nullptr);
+    explicit TformPatientList(Session& session, QWidget* parent = nullptr);
     ~TformPatientList() override;
 
     // Searches as the user types.
@@ -82,7 +82,7 @@ private:
     void updateButtons();
     QString searchIndex() const;
 
-    ShellSession& m_session;
+    Session& m_session;
     QLineEdit* m_search = nullptr;
     QComboBox* m_searchBy = nullptr;
     QTableView* m_patients = nullptr;

@@ -1,3 +1,4 @@
+#include "PracticeOptions.h"
 #include "TMainForm.h"
 
 #include "Clock.h"
@@ -316,7 +317,7 @@ void TMainForm::refresh()
     // switches them for the rest of the run.
     if (m_session.hasPractice() && m_session.practiceFolder() != m_optionsAppliedFor) {
         m_optionsAppliedFor = m_session.practiceFolder();
-        const ProgramOptions& options = m_session.options();
+        const PracticeOptions& options = m_session.options();
         m_actions.value(QStringLiteral("ShowShortcutKeys"))->setChecked(options.flag(QStringLiteral("Show Shortcuts")));
         m_actions.value(QStringLiteral("ShowHints"))->setChecked(options.flag(QStringLiteral("Show Hints")));
     }
@@ -341,7 +342,7 @@ void TMainForm::scheduleStartupWindows()
 
 void TMainForm::showOptions()
 {
-    TformOptions window(m_session.options(), m_session.boxes(), m_session.practiceHasUsers(), m_session.settings(), this);
+    TformOptions window(m_session.programOptions(), m_session.boxes(), m_session.practiceHasUsers(), m_session.settings(), this);
     window.exec();
     m_session.optionsChanged();
 }

@@ -25,7 +25,7 @@ protected:
     CaseEditor& editor()
     {
         if (!m_editor)
-            m_editor = std::make_unique<CaseEditor>(db(), clock, boxes, permissions);
+            m_editor = std::make_unique<CaseEditor>(session());
         return *m_editor;
     }
 

@@ -17,7 +17,15 @@ void MasterFileTest::SetUp()
     for (const SchemaTable& t : practiceSchema())
         if (needed.contains(t.def.name))
             db().createTable(t.def);
+    m_settings = std::make_unique<Settings>(m_folder.filePath(QStringLiteral("settings.ini")));
+    m_session = std::make_unique<FixedSession>(db(), boxes, clock, *m_settings);
+    m_session->setPermissionCheck([this](int item) {
+        permissions.asked << item;
+        return !permissions.denied.contains(item);
+    });
+    m_session->setUserCode(permissions.user);
 }
+
 
 RowData MasterFileTest::row(Columns columns)
 {
@@ -64,6 +72,7 @@ void MasterFileTest::setOption(const char* column, const Value& value)
         t.append();
     t.setValue(QString::fromUtf8(column), value);
     t.post();
+    m_session->reloadOptions();
 }
 
 namespace {

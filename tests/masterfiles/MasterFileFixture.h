@@ -1,31 +1,26 @@
 #pragma once
 
 #include "EngineFixture.h"
-#include "PermissionCheck.h"
+#include "FixedSession.h"
+#include "PermissionItems.h"
 #include "RowData.h"
+#include "Settings.h"
 #include "ScriptedMessageBoxes.h"
 
 #include <QSet>
+#include <QTemporaryDir>
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 
-// The security session as the patient and case logic sees it: every item allowed unless denied,
-// and a fixed user.
-class TestPermissions final : public PermissionCheck
-{
-public:
+// The permission answers of the tests' session: every item allowed unless denied, each question
+// remembered, and a fixed user.
+struct TestPermissions {
     QSet<int> denied;
     QList<int> asked;
     QString user = QStringLiteral("ANN");
-
-    bool checkPermission(int item) override
-    {
-        asked << item;
-        return !denied.contains(item);
-    }
-    QString userCode() const override { return user; }
 };
 
 // A practice with the people, case, accounting, code and scheduling tables the patient and case
@@ -59,6 +54,14 @@ protected:
     std::int64_t count(const QString& table);
     QStringList chartNumbers();
 
+    // The logic's session over this practice, answering from `permissions`.
+    Session& session() { return *m_session; }
+
     ScriptedMessageBoxes boxes;
     TestPermissions permissions;
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<FixedSession> m_session;
 };

@@ -12,7 +12,7 @@ protected:
     PatientEditor& editor()
     {
         if (!m_editor)
-            m_editor = std::make_unique<PatientEditor>(db(), clock, boxes, permissions);
+            m_editor = std::make_unique<PatientEditor>(session());
         return *m_editor;
     }
 

@@ -96,6 +96,10 @@ TEST_P(MainCommandsTest, ChangingPracticeIsRefusedWhileWorkIsOpen)
     windows.unsaved = true;
     boxes.expectError(MainCommands::unsavedForLoginMessage());
     EXPECT_FALSE(commands->logInAsAnotherUser());
+    windows.unsaved = false;
+    boxes.expectInform(MainCommands::noUsersMessage());
+    EXPECT_FALSE(commands->logInAsAnotherUser());
+    windows.unsaved = true;
     boxes.expectError(DataConversion::refusedMessage());
     EXPECT_FALSE(commands->convertData());
     EXPECT_FALSE(session->terminated());
@@ -159,8 +163,8 @@ TEST_P(MainCommandsTest, TheStartupWindowsFollowTheOptions)
 {
     openMain();
     EXPECT_TRUE(commands->startupWindows().isEmpty());
-    session->options().setValue(QStringLiteral("Show Transaction Window"), true);
-    ASSERT_TRUE(session->options().save(boxes, false));
+    session->programOptions().setValue(QStringLiteral("Show Transaction Window"), true);
+    ASSERT_TRUE(session->programOptions().save(boxes, false));
     EXPECT_EQ(commands->startupWindows(), QStringList{QStringLiteral("EnterTransactions")});
     ASSERT_TRUE(commands->close(true));
 }

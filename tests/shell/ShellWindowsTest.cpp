@@ -1,6 +1,7 @@
 // Every window of the shell opens, binds to its logic and closes (offscreen). With
 // TOLLMARK_SHOTS set, each window is also saved there as a picture for a look by eye.
 
+#include "PracticeOptions.h"
 #include "GuiApplication.h"
 #include "ShellFixture.h"
 
@@ -39,6 +40,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QCheckBox>
 #include <QTabWidget>
 
 namespace {
@@ -181,7 +183,7 @@ TEST_P(ShellWindowsTest, LoginWindowsOpenAndClose)
 TEST_P(ShellWindowsTest, OptionsWindowShowsEveryPageAndBringsAFailedCheckForward)
 {
     auto session = tutorialSession();
-    TformOptions window(session->options(), boxes, false, settings());
+    TformOptions window(session->programOptions(), boxes, false, settings());
     auto* tabs = window.findChild<QTabWidget*>();
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->count(), ProgramOptions::pages().size());
@@ -197,14 +199,44 @@ TEST_P(ShellWindowsTest, OptionsWindowShowsEveryPageAndBringsAFailedCheckForward
 
     window.findChild<QSpinBox*>(QStringLiteral("Number_of_Diagnosis"))->setValue(6);
     ASSERT_TRUE(window.save());
-    EXPECT_EQ(session->options().number(QStringLiteral("Number_of_Diagnosis")), 6);
+    EXPECT_EQ(session->programOptions().number(QStringLiteral("Number_of_Diagnosis")), 6);
+}
+
+// Opening the options and pressing OK changes nothing: empty colour settings show the colours the
+// grids use, and are not stored as "off" or as a colour.
+TEST_P(ShellWindowsTest, OptionsOpenedAndSavedUnchangedLeaveTheSettingsAsTheyWere)
+{
+    auto session = tutorialSession();
+    ProgramOptions& options = session->programOptions();
+    options.setValue(QStringLiteral("Use Color-coding"), Value());
+    options.setValue(QStringLiteral("No Payment Color"), Value());
+    ASSERT_TRUE(options.save(boxes, false));
+    const QHash<QString, Value> before = options.savedValues();
+    {
+        TformOptions window(options, boxes, false, settings());
+        window.showPage(ProgramOptions::Page::ColorCoding);
+        QCheckBox* coloured = nullptr;
+        for (QCheckBox* c : window.findChildren<QCheckBox*>())
+            if (c->text().remove(u'&') == QStringLiteral("Use Color-Coding"))
+                coloured = c;
+        ASSERT_NE(coloured, nullptr);
+        EXPECT_TRUE(coloured->isChecked());
+        ASSERT_TRUE(window.save());
+    }
+    const QHash<QString, Value> after = options.savedValues();
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (it.key() != u"Date Modified")
+            EXPECT_EQ(after.value(it.key()), it.value())
+                << qPrintable(it.key()) << ": " << qPrintable(after.value(it.key()).toString()) << " was "
+                << qPrintable(it.value().toString());
+    EXPECT_TRUE(PracticeOptions::read(session->connection()).value(QStringLiteral("Use Color-coding")).isNull());
 }
 
 TEST_P(ShellWindowsTest, MainWindowShowsThePracticeItsCommandsAndItsStatusLine)
 {
     auto session = tutorialSession();
-    session->options().setValue(QStringLiteral("Remind to Backup on Close"), false);
-    ASSERT_TRUE(session->options().save(boxes, false));
+    session->programOptions().setValue(QStringLiteral("Remind to Backup on Close"), false);
+    ASSERT_TRUE(session->programOptions().save(boxes, false));
     QtShellUi shellUi(settings(), boxes);
     {
         TMainForm window(*session, shellUi);

@@ -1,5 +1,6 @@
 #include "EntryFixture.h"
 
+#include "PermissionItems.h"
 #include "PracticeDatabase.h"
 #include "SchemaTable.h"
 #include "TcpQuery.h"
@@ -11,6 +12,10 @@ void EntryTest::SetUp()
     PostingTest::SetUp();
     if (IsSkipped())
         return;
+    m_settings = std::make_unique<Settings>(m_folder.filePath(QStringLiteral("settings.ini")));
+    m_session = std::make_unique<FixedSession>(db(), boxes, clock, *m_settings);
+    m_session->setUserCode(QStringLiteral("USER1"));
+    m_session->setPermissionCheck([this](int item) { return item != PermissionItems::UseMultiLink || allowMultiLink; });
     static const QStringList more = {QStringLiteral("KVCLA"), QStringLiteral("KVDEP"), QStringLiteral("KVSTR"),
                                      QStringLiteral("KVTSK"), QStringLiteral("KVMUL"), QStringLiteral("KVPHY"),
                                      QStringLiteral("KVDIA"), QStringLiteral("KVINS")};
@@ -47,8 +52,7 @@ void EntryTest::TearDown()
 
 std::unique_ptr<TransactionEntry> EntryTest::makeEntry(bool viewOnly)
 {
-    EntrySession s{db(), boxes, clock, QStringLiteral("USER1"), QDate(), [this](int) { return allowMultiLink; }};
-    return std::make_unique<TransactionEntry>(s, viewOnly);
+    return std::make_unique<TransactionEntry>(*m_session, viewOnly);
 }
 
 std::unique_ptr<TransactionEntry> EntryTest::openChart(const QString& c)
@@ -67,6 +71,7 @@ void EntryTest::setOption(const char* column, const Value& value)
     t.edit();
     t.setValue(QString::fromUtf8(column), value);
     t.post();
+    m_session->reloadOptions();
 }
 
 namespace {

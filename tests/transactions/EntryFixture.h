@@ -1,9 +1,12 @@
 #pragma once
 
+#include "FixedSession.h"
 #include "PostingFixture.h"
+#include "Settings.h"
 #include "ScriptedMessageBoxes.h"
 #include "TransactionEntry.h"
 
+#include <QTemporaryDir>
 #include <memory>
 
 // A practice ready for transaction entry on either engine: the posting tables plus claims, deposits,
@@ -18,6 +21,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The session of the entry windows: user USER1, the clock's today, every permission allowed but
+    // MultiLink when allowMultiLink is off; settings in a folder of the test's own.
+    FixedSession& session() { return *m_session; }
+    Settings& sessionSettings() { return *m_settings; }
     std::unique_ptr<TransactionEntry> makeEntry(bool viewOnly = false);
     // An entry window with the chart open (the case alert of the standard case is empty).
     std::unique_ptr<TransactionEntry> openChart(const QString& chart = QStringLiteral("SMIJO000"));
@@ -38,4 +45,9 @@ protected:
     bool allowMultiLink = true;
     const QString chart = QStringLiteral("SMIJO000");
     std::int64_t caseNumber = 0;
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<FixedSession> m_session;
 };

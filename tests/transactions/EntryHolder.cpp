@@ -3,6 +3,8 @@
 // Arguments: engine (sqlite|pg), database file or conninfo, schema, chart.
 #include "Clock.h"
 #include "Connection.h"
+#include "FixedSession.h"
+#include "Settings.h"
 #include "MessageBoxes.h"
 #include "TransactionEntry.h"
 
@@ -58,7 +60,10 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     PrintedBoxes boxes(folder.path());
     FixedClock clock(QDateTime(QDate(2026, 12, 12), QTime(9, 30)));
-    TransactionEntry entry(EntrySession{*c, boxes, clock, QStringLiteral("HOLDER"), QDate(), {}});
+    Settings settings(folder.filePath(QStringLiteral("settings.ini")));
+    FixedSession session(*c, boxes, clock, settings);
+    session.setUserCode(QStringLiteral("HOLDER"));
+    TransactionEntry entry(session);
     const bool opened = entry.chooseChart(a[4]) == TransactionEntry::ChartResult::Opened;
     std::printf(opened ? "opened\n" : "refused\n");
     std::fflush(stdout);

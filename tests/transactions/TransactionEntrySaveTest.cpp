@@ -545,3 +545,22 @@ TEST_P(EntrySaveTest, ASavedPaymentDeletedComesOffItsCharges)
 TM_ENGINE_TEST_SUITE(EntrySaveTest);
 
 } // namespace
+
+// "Log In As Another User" and "Set Program Date" while the window stays open: the lines typed
+// afterwards carry the new user and date, not the ones of the moment the window opened.
+TEST_P(EntrySaveTest, LinesTypedAfterAnotherLoginCarryTheNewUserAndProgramDate)
+{
+    auto e = openChart();
+    session().setUserCode(QStringLiteral("USER2"));
+    session().setProgramDate(QDate(2026, 12, 5));
+    const int r = e->newCharge();
+    EXPECT_EQ(e->charges()[r].date("Date From"), QDate(2026, 12, 5));
+    e->setChargeValue(r, QStringLiteral("Procedure Code"), QStringLiteral("99213"));
+    e->setChargeValue(r, QStringLiteral("Diagnosis Code 1"), QStringLiteral("J01"));
+    e->setChargeValue(r, QStringLiteral("Diagnosis 1"), true);
+    e->post();
+    ASSERT_TRUE(e->save());
+    const RowData charge = *RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVTRN WHERE [Transaction Type] = 'A'"));
+    EXPECT_EQ(charge.text("User Code"), QStringLiteral("USER2"));
+    EXPECT_EQ(charge.date("Date From"), QDate(2026, 12, 5));
+}

@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 
 class Connection;
+class PracticeOptions;
 class MessageBoxes;
 
 // One column of an entry grid: the row column it shows, its title, how its text is read and
@@ -53,7 +54,7 @@ private:
 struct EntryColours {
     bool enabled = true;
     QHash<int, QColor> byColour;   // TransactionEntry::RowColour -> colour
-    void load(Connection& c);
+    void load(const PracticeOptions& options);
     QColor colour(TransactionEntry::RowColour colour) const;
     static QString title(TransactionEntry::RowColour colour);
 };

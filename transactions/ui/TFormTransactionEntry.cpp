@@ -1,5 +1,8 @@
 #include "TFormTransactionEntry.h"
 
+#include "PracticeOptions.h"
+#include "PermissionItems.h"
+#include "Session.h"
 #include "Balances.h"
 #include "Clock.h"
 #include "MessageBoxes.h"
@@ -42,11 +45,6 @@ using Kind = EntryColumn::Kind;
 using Lookup = EntryColumn::Lookup;
 
 namespace {
-
-EntrySession entrySession(const EntryWindowEnv& env)
-{
-    return EntrySession{env.connection, env.boxes, env.clock, env.userCode, env.programDate, env.checkPermission};
-}
 
 QString sortKey(Grid grid)
 {
@@ -122,12 +120,12 @@ TransactionEntry::DrugDetails TformTransactionDetails::details() const
 // ---------------------------------------------------------------- window
 
 TFormTransactionEntry::TFormTransactionEntry(const EntryWindowEnv& env, bool viewOnly, QWidget* parent)
-    : QWidget(parent), m_env(env), m_entry(std::make_unique<TransactionEntry>(entrySession(env), viewOnly))
+    : QWidget(parent), m_env(env), m_entry(std::make_unique<TransactionEntry>(env.session, viewOnly))
 {
     setObjectName(QStringLiteral("TFormTransactionEntry"));
     setWindowTitle(TransactionEntry::Caption);
-    m_lookups.load(env.connection);
-    m_colours.load(env.connection);
+    m_lookups.load(env.session.connection());
+    m_colours.load(env.session.options());
     runPayCharges = [](TformPayCharges& w) { return w.exec() == QDialog::Accepted; };
     runMultiLinkSelect = [](TformMultiLinkSelect& w) { return w.exec() == QDialog::Accepted; };
     runDetails = [](TformTransactionDetails& w) { return w.exec() == QDialog::Accepted; };
@@ -189,8 +187,8 @@ TFormTransactionEntry::TFormTransactionEntry(const EntryWindowEnv& env, bool vie
     top->addLayout(head);
 
     // The grids beside the totals panel.
-    m_chargeModel = new EntryGridModel(*m_entry, Grid::Charges, chargeColumns(), m_lookups, m_colours, env.boxes, this);
-    m_paymentModel = new EntryGridModel(*m_entry, Grid::Payments, paymentColumns(), m_lookups, m_colours, env.boxes, this);
+    m_chargeModel = new EntryGridModel(*m_entry, Grid::Charges, chargeColumns(), m_lookups, m_colours, env.session.boxes(), this);
+    m_paymentModel = new EntryGridModel(*m_entry, Grid::Payments, paymentColumns(), m_lookups, m_colours, env.session.boxes(), this);
     m_chargeGrid = makeGrid(m_chargeModel, ChargeGridName);
     m_paymentGrid = makeGrid(m_paymentModel, PaymentGridName);
     for (const EntryColumn& c : m_paymentModel->columns())
@@ -296,7 +294,7 @@ TFormTransactionEntry::TFormTransactionEntry(const EntryWindowEnv& env, bool vie
             openChart(typed);
     });
     connect(find, &QToolButton::clicked, this, [this] {
-        TformChartLookup lookup(m_env.connection, this);
+        TformChartLookup lookup(m_env.session.connection(), this);
         if (lookup.exec() == QDialog::Accepted && !lookup.chart().isEmpty())
             openChart(lookup.chart());
     });
@@ -355,20 +353,20 @@ TFormTransactionEntry::TFormTransactionEntry(const EntryWindowEnv& env, bool vie
     m_paymentGrid->installEventFilter(this);
 
     // What this user left last time.
-    Settings& s = m_env.settings;
+    Settings& s = m_env.session.settings();
     const bool estimates = s.readString(DefaultsKey, QStringLiteral("Show Estimates"), QStringLiteral("1")) != QStringLiteral("0");
     m_showEstimates->setChecked(estimates);
     m_estimates->setVisible(estimates);
     connect(m_showEstimates, &QCheckBox::toggled, this, [this](bool on) {
         m_estimates->setVisible(on);
-        m_env.settings.writeString(DefaultsKey, QStringLiteral("Show Estimates"), on ? QStringLiteral("1") : QStringLiteral("0"));
+        m_env.session.settings().writeString(DefaultsKey, QStringLiteral("Show Estimates"), on ? QStringLiteral("1") : QStringLiteral("0"));
     });
     const bool legend = s.readString(DefaultsKey, QStringLiteral("Show Color Legend"), QStringLiteral("0")) == QStringLiteral("1");
     m_showLegend->setChecked(legend);
     m_legend->setVisible(legend);
     connect(m_showLegend, &QCheckBox::toggled, this, [this](bool on) {
         m_legend->setVisible(on);
-        m_env.settings.writeString(DefaultsKey, QStringLiteral("Show Color Legend"), on ? QStringLiteral("1") : QStringLiteral("0"));
+        m_env.session.settings().writeString(DefaultsKey, QStringLiteral("Show Color Legend"), on ? QStringLiteral("1") : QStringLiteral("0"));
     });
     const int split = s.readInt(DefaultsKey, QStringLiteral("SplitterHeight"), 0);
     m_splitter->setSizes(split > 0 ? QList<int>{split, 250} : QList<int>{300, 200});
@@ -456,7 +454,7 @@ QTableView* TFormTransactionEntry::makeGrid(EntryGridModel* model, const QString
     header->setHighlightSections(false);
     for (int i = 0; i < model->columnCount(); ++i)
         grid->setColumnWidth(i, model->column(i).width);
-    WindowPlacement::restoreGrid(header, m_env.settings, WindowClass, gridName);
+    WindowPlacement::restoreGrid(header, m_env.session.settings(), WindowClass, gridName);
     return grid;
 }
 
@@ -540,7 +538,7 @@ bool TFormTransactionEntry::openChart(const QString& chart)
     } else {
         result = m_entry->chooseChart(typed);
         if (result == TransactionEntry::ChartResult::NotFound)
-            m_env.boxes.warning(QStringLiteral("There is no patient with chart number %1.").arg(typed));
+            m_env.session.boxes().warning(QStringLiteral("There is no patient with chart number %1.").arg(typed));
     }
     m_busy = false;
     switch (result) {
@@ -608,7 +606,7 @@ void TFormTransactionEntry::caseLoaded()
         QSignalBlocker block(m_case);
         m_case->setCurrentIndex(m_case->findData(qlonglong(m_entry->caseNumber())));
     }
-    m_lookups.loadWhoPaid(m_env.connection, m_entry->caseRow());
+    m_lookups.loadWhoPaid(m_env.session.connection(), m_entry->caseRow());
     {
         QSignalBlocker block(m_showAll);
         m_showAll->setChecked(m_entry->showAll());
@@ -692,10 +690,10 @@ void TFormTransactionEntry::currentRowChanged(Grid grid, int row)
 
 void TFormTransactionEntry::restoreSort(Grid grid)
 {
-    const QString column = m_env.settings.readString(DefaultsKey, sortKey(grid));
+    const QString column = m_env.session.settings().readString(DefaultsKey, sortKey(grid));
     if (column.isEmpty())
         return;
-    const bool descending = m_env.settings.readString(DefaultsKey, reverseKey(grid)) == QStringLiteral("TRUE");
+    const bool descending = m_env.session.settings().readString(DefaultsKey, reverseKey(grid)) == QStringLiteral("TRUE");
     m_entry->sortBy(grid, column, descending);
 }
 
@@ -716,8 +714,8 @@ void TFormTransactionEntry::headerClicked(Grid grid, int section)
     const auto [current, wasDescending] = parseSortIndex(m_entry->sortIndex(grid));
     const bool descending = current.compare(column, Qt::CaseInsensitive) == 0 && !wasDescending;
     if (m_entry->sortBy(grid, column, descending)) {
-        m_env.settings.writeString(DefaultsKey, sortKey(grid), parseSortIndex(m_entry->sortIndex(grid)).first);
-        m_env.settings.writeString(DefaultsKey, reverseKey(grid), descending ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        m_env.session.settings().writeString(DefaultsKey, sortKey(grid), parseSortIndex(m_entry->sortIndex(grid)).first);
+        m_env.session.settings().writeString(DefaultsKey, reverseKey(grid), descending ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
         m_editRow = -1;
     }
     model->reload();
@@ -738,7 +736,7 @@ bool TFormTransactionEntry::saveTransactions(bool updateAll)
         if (!bad.isValid())
             continue;
         QTableView* grid = model == m_chargeModel ? m_chargeGrid : m_paymentGrid;
-        m_env.boxes.warning(model->refusedMessage(bad) + QStringLiteral("\rTransactions will not be saved until this is corrected."),
+        m_env.session.boxes().warning(model->refusedMessage(bad) + QStringLiteral("\rTransactions will not be saved until this is corrected."),
                             QStringLiteral("Transaction Validation"));
         m_busy = true;
         grid->setCurrentIndex(bad);
@@ -792,7 +790,7 @@ void TFormTransactionEntry::newPayment()
 void TFormTransactionEntry::deleteCharge()
 {
     const int row = currentRow(Grid::Charges);
-    if (row < 0 || !m_env.allowed(DeletePermission))
+    if (row < 0 || !m_env.session.allowed(PermissionItems::DeleteTransaction))
         return;
     if (m_entry->deleteCharge(row)) {
         m_editRow = -1;
@@ -804,7 +802,7 @@ void TFormTransactionEntry::deleteCharge()
 void TFormTransactionEntry::deletePayment()
 {
     const int row = currentRow(Grid::Payments);
-    if (row < 0 || !m_env.allowed(DeletePermission))
+    if (row < 0 || !m_env.session.allowed(PermissionItems::DeleteTransaction))
         return;
     if (m_entry->deletePayment(row)) {
         m_editRow = -1;
@@ -837,7 +835,7 @@ void TFormTransactionEntry::applyPaymentRow(int row)
     if (!logic)
         return;
     {
-        TformPayCharges window(*logic, m_env.boxes, this);
+        TformPayCharges window(*logic, m_env.session.boxes(), this);
         runPayCharges(window);
     }
     m_entry->finishApply(row, *logic);
@@ -912,7 +910,7 @@ void TFormTransactionEntry::details()
 void TFormTransactionEntry::calculateTotals()
 {
     const Balances::CaseEstimate e = m_entry->hasCase()
-        ? Balances::caseEstimate(m_env.connection, m_entry->chart(), m_entry->caseNumber(), m_entry->programDate())
+        ? Balances::caseEstimate(m_env.session.connection(), m_entry->chart(), m_entry->caseNumber(), m_entry->programDate())
         : Balances::CaseEstimate{};
     for (const auto& [caption, text] : e.lines()) {
         const QString key = caption.endsWith(u':') ? caption : caption + u':';
@@ -934,7 +932,7 @@ void TFormTransactionEntry::searchDocuments()
 {
     if (!m_entry->hasChart() || m_busy)
         return;
-    TformDocumentSearch search(m_env.connection, m_entry->chart(), this);
+    TformDocumentSearch search(m_env.session.connection(), m_entry->chart(), this);
     if (!runDocumentSearch(search) || search.document().isEmpty())
         return;
     // Through the field's own path, so the number gets every check a typed one does.
@@ -946,7 +944,7 @@ void TFormTransactionEntry::findCase()
 {
     if (!m_entry->hasChart() || m_busy)
         return;
-    TformFindCase find(m_env.connection, m_entry->chart(), this);
+    TformFindCase find(m_env.session.connection(), m_entry->chart(), this);
     if (runFindCase(find) && find.caseNumber() != 0)
         chooseCaseNumber(find.caseNumber());
 }
@@ -1022,10 +1020,10 @@ void TFormTransactionEntry::saveLayout()
     if (m_layoutSaved)
         return;
     m_layoutSaved = true;
-    WindowPlacement::saveGrid(m_chargeGrid->horizontalHeader(), m_env.settings, WindowClass, ChargeGridName);
-    WindowPlacement::saveGrid(m_paymentGrid->horizontalHeader(), m_env.settings, WindowClass, PaymentGridName);
+    WindowPlacement::saveGrid(m_chargeGrid->horizontalHeader(), m_env.session.settings(), WindowClass, ChargeGridName);
+    WindowPlacement::saveGrid(m_paymentGrid->horizontalHeader(), m_env.session.settings(), WindowClass, PaymentGridName);
     if (const int height = m_splitter->sizes().value(0); height > 0 && isVisible())
-        m_env.settings.writeInt(DefaultsKey, QStringLiteral("SplitterHeight"), height);
+        m_env.session.settings().writeInt(DefaultsKey, QStringLiteral("SplitterHeight"), height);
 }
 
 void TFormTransactionEntry::closeEvent(QCloseEvent* event)

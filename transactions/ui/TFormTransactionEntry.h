@@ -51,8 +51,6 @@ public:
     inline static const QString DefaultsKey = QStringLiteral("Defaults\\Transaction Entry");
     inline static const QString ChargeGridName = QStringLiteral("GridTxn");
     inline static const QString PaymentGridName = QStringLiteral("gridpayment");
-    // Permission item of deleting a line.
-    static constexpr int DeletePermission = 16;
 
     explicit TFormTransactionEntry(const EntryWindowEnv& env, bool viewOnly = false, QWidget* parent = nullptr);
     ~TFormTransactionEntry() override;

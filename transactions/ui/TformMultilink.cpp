@@ -1,5 +1,7 @@
 #include "TformMultilink.h"
 
+#include "PermissionItems.h"
+#include "Session.h"
 #include "Connection.h"
 #include "EntryWindowEnv.h"
 #include "MessageBoxes.h"
@@ -167,7 +169,7 @@ TformMultiLinkList::~TformMultiLinkList() = default;
 void TformMultiLinkList::reload()
 {
     const QString current = m_list->currentRow() >= 0 ? m_list->item(m_list->currentRow(), 0)->text() : QString();
-    const QList<RowData> rows = MultiLink::all(m_env->env.connection);
+    const QList<RowData> rows = MultiLink::all(m_env->env.session.connection());
     m_list->setRowCount(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
         m_list->setItem(i, 0, new QTableWidgetItem(rows[i].text(QStringLiteral("Code"))));
@@ -183,36 +185,36 @@ void TformMultiLinkList::reload()
 void TformMultiLinkList::edit(const QString& code)
 {
     const EntryWindowEnv& e = m_env->env;
-    MultiLink logic(e.connection, e.boxes, e.clock, e.userCode);
+    MultiLink logic(e.session.connection(), e.session.boxes(), e.session.clock(), e.session.userCode());
     if (code.isEmpty())
         logic.newCode();
     else if (!logic.open(code))
         return;
-    TformMultilink window(logic, e.connection, this);
+    TformMultilink window(logic, e.session.connection(), this);
     if (runEditor && runEditor(window))
         reload();
 }
 
 void TformMultiLinkList::newCode()
 {
-    if (m_env->env.allowed(NewItem))
+    if (m_env->env.session.allowed(PermissionItems::NewMultiLink))
         edit(QString());
 }
 
 void TformMultiLinkList::editCode()
 {
-    if (m_list->currentRow() < 0 || !m_env->env.allowed(EditItem))
+    if (m_list->currentRow() < 0 || !m_env->env.session.allowed(PermissionItems::EditMultiLink))
         return;
     edit(m_list->item(m_list->currentRow(), 0)->text());
 }
 
 void TformMultiLinkList::deleteCode()
 {
-    if (m_list->currentRow() < 0 || !m_env->env.allowed(DeleteItem))
+    if (m_list->currentRow() < 0 || !m_env->env.session.allowed(PermissionItems::DeleteMultiLink))
         return;
     const QString code = m_list->item(m_list->currentRow(), 0)->text();
-    if (m_env->env.boxes.askYesNo(DeleteQuestion.arg(code), QStringLiteral("Delete"), MessageBoxes::No) != MessageBoxes::Yes)
+    if (m_env->env.session.boxes().askYesNo(DeleteQuestion.arg(code), QStringLiteral("Delete"), MessageBoxes::No) != MessageBoxes::Yes)
         return;
-    MultiLink::remove(m_env->env.connection, code);
+    MultiLink::remove(m_env->env.session.connection(), code);
     reload();
 }

@@ -45,8 +45,6 @@ class TformMultiLinkList : public QWidget
 {
     Q_OBJECT
 public:
-    // Permission items of the list's commands.
-    static constexpr int NewItem = 56, EditItem = 57, ViewItem = 58, DeleteItem = 59;
     inline static const QString DeleteQuestion = QStringLiteral("Delete multilink code %1?");
 
     explicit TformMultiLinkList(const EntryWindowEnv& env, QWidget* parent = nullptr);

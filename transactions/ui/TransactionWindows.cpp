@@ -1,7 +1,6 @@
 #include "TransactionWindows.h"
 
 #include "EntryWindowEnv.h"
-#include "SecuritySession.h"
 #include "ShellSession.h"
 #include "TFormTransactionEntry.h"
 #include "TMainForm.h"
@@ -13,10 +12,7 @@
 EntryWindowEnv EntryWindowEnv::fromWorkspace(WorkspaceContext& context)
 {
     ShellSession& session = context.session;
-    SecuritySession* security = session.security();
-    EntryWindowEnv env{session.practice(), session.boxes(), session.clock(), session.settings(),
-                       security ? security->userCode() : QString(), session.programDate(),
-                       [&session](int item) { return session.checkPermission(item); }, {}, {}, {}};
+    EntryWindowEnv env{session};
     // The main window's context lives only while the factory runs: keep what it refers to.
     ShellSession* sessionPtr = &session;
     QtShellUi* ui = &context.ui;

@@ -33,7 +33,7 @@ protected:
         EntryTest::SetUp();
         if (IsSkipped())
             return;
-        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
+        settings = &sessionSettings();
         knee = addCase(chart, {{"Description", "Knee"}});
         addCharge(chart, caseNumber, 100.0, {{"Document Number", "2611020000"}, {"Date From", QDate(2026, 11, 2)}});
         addCharge(chart, knee, 150.0,
@@ -42,7 +42,7 @@ protected:
 
     EntryWindowEnv env()
     {
-        return EntryWindowEnv{db(), boxes, clock, *settings, QStringLiteral("USER1"), QDate(), nullptr, {}, {}, {}};
+        return EntryWindowEnv{session()};
     }
 
     static void shoot(QWidget& w, const QString& name)
@@ -66,7 +66,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<Settings> settings;
+    Settings* settings = nullptr;
     std::int64_t knee = 0;
 };
 

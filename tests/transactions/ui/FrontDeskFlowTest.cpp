@@ -61,8 +61,8 @@ protected:
         ASSERT_TRUE(session->connectRoot(ui, serverType()));
         ASSERT_TRUE(session->tutorial()->install());
         ASSERT_EQ(session->openPractice(TutorialPractice::folder(rootPath()), true, ui), ShellSession::OpenResult::Opened);
-        session->options().setValue(QStringLiteral("Remind to Backup on Close"), false);
-        ASSERT_TRUE(session->options().save(boxes, false));
+        session->programOptions().setValue(QStringLiteral("Remind to Backup on Close"), false);
+        ASSERT_TRUE(session->programOptions().save(boxes, false));
 
         // What the office set up beforehand: a carrier, a provider and its procedure codes.
         insert("KVINS", {{"Code", "BCB"}, {"Name", "Blue Cross"}});

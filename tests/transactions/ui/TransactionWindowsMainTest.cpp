@@ -35,8 +35,8 @@ TEST_P(MainWindowTransactionsTest, CommandsOpenTheWindowsInTheWorkspace)
     ASSERT_TRUE(session->connectRoot(ui, serverType()));
     ASSERT_TRUE(session->tutorial()->install());
     ASSERT_EQ(session->openPractice(TutorialPractice::folder(rootPath()), true, ui), ShellSession::OpenResult::Opened);
-    session->options().setValue(QStringLiteral("Remind to Backup on Close"), false);
-    ASSERT_TRUE(session->options().save(boxes, false));
+    session->programOptions().setValue(QStringLiteral("Remind to Backup on Close"), false);
+    ASSERT_TRUE(session->programOptions().save(boxes, false));
     QtShellUi shellUi(settings(), boxes);
     TMainForm main(*session, shellUi);
     main.resize(1300, 860);

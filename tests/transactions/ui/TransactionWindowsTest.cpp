@@ -2,6 +2,8 @@
 // entering, applying and saving through the widgets, refused cell text, sorting, multilink codes.
 // With TOLLMARK_SHOTS set, each window is saved there as a picture for a look by eye.
 
+#include "PermissionItems.h"
+#include "PracticeOptions.h"
 #include "GuiApplication.h"
 #include "EntryFixture.h"
 
@@ -48,12 +50,12 @@ protected:
     void SetUp() override
     {
         EntryTest::SetUp();
-        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
+        settings = &sessionSettings();
     }
 
     EntryWindowEnv env()
     {
-        return EntryWindowEnv{db(), boxes, clock, *settings, QStringLiteral("USER1"), QDate(), nullptr, {}, {}, {}};
+        return EntryWindowEnv{session()};
     }
 
     static void shoot(QWidget& w, const QString& name)
@@ -117,7 +119,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<Settings> settings;
+    Settings* settings = nullptr;
 };
 
 TEST_P(EntryWindowTest, ChargesPaymentApplicationAndSaveThroughTheWidgets)
@@ -145,7 +147,7 @@ TEST_P(EntryWindowTest, ChargesPaymentApplicationAndSaveThroughTheWidgets)
             if (c->text() == QStringLiteral("Show Color Legend"))
                 c->setChecked(true);
         EntryColours colours;
-        colours.load(db());
+        colours.load(session().options());
         EXPECT_TRUE(colours.colour(TransactionEntry::RowColour::NoPayment).isValid());
         EXPECT_EQ(w.chargeModel()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(),
                   colours.colour(TransactionEntry::RowColour::NoPayment));
@@ -338,14 +340,14 @@ TEST_P(EntryWindowTest, MultiLinkCodesAreKeptAndChargedFromTheirWindows)
     list.newCode();
     ASSERT_EQ(list.list()->rowCount(), 1);
     {
-        EntryWindowEnv refused = env();
-        refused.checkPermission = [](int item) { return item != TformMultiLinkList::NewItem; };
-        TformMultiLinkList guarded(refused);
+        session().setPermissionCheck([](int item) { return item != PermissionItems::NewMultiLink; });
+        TformMultiLinkList guarded(env());
         guarded.runEditor = [](TformMultilink&) {
             ADD_FAILURE() << "opened without permission";
             return false;
         };
         guarded.newCode();
+        session().setPermissionCheck({});
     }
     EXPECT_EQ(list.list()->item(0, 0)->text(), QStringLiteral("OFFICE0000"));
     shoot(list, QStringLiteral("TformMultiLinkList"));

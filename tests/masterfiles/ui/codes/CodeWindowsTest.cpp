@@ -407,11 +407,10 @@ TEST_P(CodeWindowsTest, SavedDefaultsFillTheNextNewCodeButNeverItsKey)
 TEST_P(CodeWindowsTest, ACodeBeingEditedIsLockedUntilItsWindowCloses)
 {
     const CodeTable& table = *CodeTables::find(QStringLiteral("DiagnosisCodes"));
-    CodePermissionCheck permissions(*session);
-    CodeRecordEditor first(db(), table, clock, boxes, permissions);
+    CodeRecordEditor first(*session, table);
     ASSERT_TRUE(first.open(QStringLiteral("j06.9"), CodeRecordEditor::Mode::Edit));
 
-    CodeRecordEditor second(db(), table, clock, boxes, permissions);
+    CodeRecordEditor second(*session, table);
     boxes.expectError(QStringLiteral("The record is in use by another window of this workstation (Diagnosis Code)."));
     EXPECT_FALSE(second.open(QStringLiteral("J06.9"), CodeRecordEditor::Mode::Edit));
     boxes.verify();

@@ -3,6 +3,7 @@
 // the user on the page and field of a refusal. With TOLLMARK_SHOTS set, pictures of every window
 // and page go to that folder.
 
+#include "ProgramOptions.h"
 #include "GuiApplication.h"
 #include "../../../shell/ShellFixture.h"
 
@@ -363,7 +364,8 @@ TEST_P(RecordWindowsTest, SavedDefaultsFillTheNextNewPatient)
 TEST_P(RecordWindowsTest, EnterMovesToTheNextFieldWhenTheOptionIsOn)
 {
     for (const bool on : {true, false}) {
-        session->options().setValue(QStringLiteral("Use ENTER for next Field"), on);
+        session->programOptions().setValue(QStringLiteral("Use ENTER for next Field"), on);
+        ASSERT_TRUE(session->programOptions().save(boxes, false));
         TformPatient patient(*session);
         ASSERT_TRUE(patient.openNew());
         patient.show();
@@ -394,7 +396,10 @@ TEST_P(RecordWindowsTest, ListReadsAPageAtATimeAndHidesInactivePatientsWhenAsked
         tx.commit();
     }
     for (const bool hide : {false, true}) {
-        session->options().setValue(QStringLiteral("Hide_Inactive"), hide);
+        session->programOptions().setValue(QStringLiteral("Hide_Inactive"), hide);
+        if (session->programOptions().modified())
+            boxes.expectInform(ProgramOptions::HideInactiveNotice);
+        ASSERT_TRUE(session->programOptions().save(boxes, false));
         TformPatientList list(*session);
         list.search(QStringLiteral("Zed"));
         PatientPageModel& model = *list.model();
@@ -498,8 +503,8 @@ TEST_P(RecordWindowsTest, CaseFieldCommandsGoThroughTheCaseLogic)
 TEST_P(RecordWindowsTest, RegisteredForTheMainWindowAndTransactionEntry)
 {
     registerRecordWindows();
-    session->options().setValue(QStringLiteral("Remind to Backup on Close"), false);
-    ASSERT_TRUE(session->options().save(boxes, false));
+    session->programOptions().setValue(QStringLiteral("Remind to Backup on Close"), false);
+    ASSERT_TRUE(session->programOptions().save(boxes, false));
     QtShellUi shellUi(settings(), boxes);
     TMainForm main(*session, shellUi);
     main.runCommand(QStringLiteral("PatientList"));
