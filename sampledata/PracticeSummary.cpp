@@ -4,6 +4,7 @@
 #include "Formats.h"
 #include "PracticeTotals.h"
 #include "TcpQuery.h"
+#include "TransactionTypes.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -31,10 +32,11 @@ PracticeSummary PracticeSummary::read(Connection& c)
     add("Cases", scalarCount(c, QStringLiteral("KVCAS")));
     add("Cash cases", scalarCount(c, QStringLiteral("KVCAS"), QStringLiteral("[Cash Case] = ?"), {true}));
     add("Transactions", scalarCount(c, QStringLiteral("KVTRN")));
-    add("  charges", scalarCount(c, QStringLiteral("KVTRN"), QStringLiteral("[Transaction Type] >= 'A' AND [Transaction Type] <= 'H'")));
-    add("  payments", scalarCount(c, QStringLiteral("KVTRN"), QStringLiteral("[Transaction Type] >= 'I' AND [Transaction Type] <= 'R'")));
-    add("  adjustments", scalarCount(c, QStringLiteral("KVTRN"), QStringLiteral("[Transaction Type] >= 'S' AND [Transaction Type] <= 'Y'")));
-    add("  comments", scalarCount(c, QStringLiteral("KVTRN"), QStringLiteral("[Transaction Type] = 'Z'")));
+    using TransactionTypes::Class;
+    add("  charges", scalarCount(c, QStringLiteral("KVTRN"), TransactionTypes::sql(Class::Charge)));
+    add("  payments", scalarCount(c, QStringLiteral("KVTRN"), TransactionTypes::sql(Class::Payment)));
+    add("  adjustments", scalarCount(c, QStringLiteral("KVTRN"), TransactionTypes::sql(Class::RemovableAdjustment)));
+    add("  comments", scalarCount(c, QStringLiteral("KVTRN"), TransactionTypes::sql(Class::Comment)));
     add("Applications", scalarCount(c, QStringLiteral("KVPAX")));
     add("Claims", scalarCount(c, QStringLiteral("KVCLA")));
     add("Deposits", scalarCount(c, QStringLiteral("KVDEP")));

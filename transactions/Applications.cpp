@@ -6,6 +6,8 @@
 #include "TcpTable.h"
 #include "TransactionTypes.h"
 
+#include <algorithm>
+
 using RowQueries::keyColumn;
 
 namespace Applications {
@@ -57,6 +59,31 @@ void subtract(RowData& charge, const QString& column, Currency amount)
     charge.set(column, roundMoney(charge.money(column) - amount));
 }
 
+
+// Runs `sql`, whose WHERE holds "IN (%1)", once per block of entry numbers. Blocks have a fixed
+// size (the last one repeats its final number) so that one prepared statement serves every save.
+constexpr int Block = 200;
+template <typename RowFn>
+void forEachBlock(Connection& c, const QString& sql, const QList<std::int64_t>& entries, RowFn&& row)
+{
+    if (entries.isEmpty())
+        return;
+    QStringList marks(Block, QStringLiteral("?"));
+    Statement& st = c.cached(sql.arg(marks.join(QStringLiteral(", "))));
+    for (qsizetype start = 0; start < entries.size(); start += Block) {
+        st.reset();
+        for (int i = 0; i < Block; ++i)
+            st.bind(i, entries[std::min(start + i, entries.size() - 1)]);
+        while (st.next())
+            row(st);
+    }
+    st.reset();
+}
+
+bool differs(const Currency& stored, const Value& raw, const Currency& wanted)
+{
+    return raw.isNull() || stored != wanted;
+}
 } // namespace
 
 QList<ApplicationRow> ofCharge(Connection& c, std::int64_t chargeEntry)
@@ -254,6 +281,96 @@ QList<std::int64_t> removePaymentApplications(Connection& c, const RowData& paym
     }
     tx.commit();
     return touched;
+}
+
+void recomputeTouched(Connection& c, const QList<std::int64_t>& charges, const QList<std::int64_t>& payments)
+{
+    TcpTable trn(c);
+    openTable(trn, "KVTRN", "IDXENTRYNUMBER");
+    const QString paxCharge = keyColumn(c, QStringLiteral("KVPAX"), QStringLiteral("Charge Reference"));
+    const QString paxPayment = keyColumn(c, QStringLiteral("KVPAX"), QStringLiteral("Payment Reference"));
+    const QString trnEntry = keyColumn(c, QStringLiteral("KVTRN"), QStringLiteral("Entry Number"));
+
+    // Charges: the sums of their application rows by payer, written where they differ.
+    QHash<std::int64_t, QList<ApplicationRow>> byCharge;
+    forEachBlock(c,
+                 QStringLiteral("SELECT [Payment Reference], [Charge Reference], [Payment Amount], [Who Paid] FROM KVPAX "
+                                "WHERE %1 IN (%2)")
+                     .arg(paxCharge, QStringLiteral("%1")),
+                 charges, [&](Statement& st) {
+                     ApplicationRow a;
+                     a.paymentReference = st.value(0, FieldType::Integer).toInt();
+                     a.chargeReference = st.value(1, FieldType::Integer).toInt();
+                     a.paymentAmount = st.value(2, FieldType::Double).toCurrency();
+                     a.whoPaid = st.value(3, FieldType::Char).toString().trimmed();
+                     byCharge[a.chargeReference].append(a);
+                 });
+    QList<std::int64_t> stale;
+    QHash<std::int64_t, Applications::PaidSums> wanted;
+    forEachBlock(c,
+                 QStringLiteral("SELECT [Entry Number], [Insurance 1 Amount Paid], [Insurance 2 Amount Paid], "
+                                "[Insurance 3 Amount Paid], [Guarantor Amount Paid], [Attorney Amount Paid], "
+                                "[Adjustment Amount] FROM KVTRN WHERE %1 IN (%2)")
+                     .arg(trnEntry, QStringLiteral("%1")),
+                 charges, [&](Statement& st) {
+                     const std::int64_t entry = st.value(0, FieldType::Integer).toInt();
+                     if (wanted.contains(entry))
+                         return;
+                     const Applications::PaidSums sums = Applications::sumByPayer(byCharge.value(entry));
+                     const Currency want[] = {sums.insurance1, sums.insurance2, sums.insurance3,
+                                              sums.guarantor,  sums.attorney,   sums.adjustment};
+                     bool off = false;
+                     for (int i = 0; i < 6 && !off; ++i) {
+                         const Value raw = st.value(i + 1, FieldType::Double);
+                         off = differs(raw.toCurrency(), raw, want[i]);
+                     }
+                     wanted.insert(entry, sums);
+                     if (off)
+                         stale << entry;
+                 });
+    for (std::int64_t entry : stale) {
+        if (!trn.findKey({entry}))
+            continue;
+        RowData paid;
+        Applications::writePaidSums(paid, wanted[entry]);
+        trn.edit();
+        paid.writeTo(trn);
+        trn.post();
+    }
+
+    // Payments: Amount minus what their application rows apply (0 for a deductible).
+    QHash<std::int64_t, Currency> applied;
+    forEachBlock(c,
+                 QStringLiteral("SELECT [Payment Reference], [Payment Amount] FROM KVPAX WHERE %1 IN (%2)")
+                     .arg(paxPayment, QStringLiteral("%1")),
+                 payments, [&](Statement& st) {
+                     applied[st.value(0, FieldType::Integer).toInt()] += st.value(1, FieldType::Double).toCurrency();
+                 });
+    QHash<std::int64_t, Currency> unapplied;
+    forEachBlock(c,
+                 QStringLiteral("SELECT [Entry Number], [Amount], [Unapplied Amount], [Transaction Type] FROM KVTRN "
+                                "WHERE %1 IN (%2)")
+                     .arg(trnEntry, QStringLiteral("%1")),
+                 payments, [&](Statement& st) {
+                     const std::int64_t entry = st.value(0, FieldType::Integer).toInt();
+                     if (unapplied.contains(entry))
+                         return;
+                     const QString type = st.value(3, FieldType::Char).toString().trimmed();
+                     const Currency want =
+                         TransactionTypes::isDeductible(type) ? Currency() : st.value(1, FieldType::Double).toCurrency() - applied.value(entry);
+                     const Value raw = st.value(2, FieldType::CurDouble);
+                     if (differs(raw.toCurrency(), raw, want))
+                         unapplied.insert(entry, want);
+                 });
+    QList<std::int64_t> fix = unapplied.keys();
+    std::sort(fix.begin(), fix.end());
+    for (std::int64_t entry : fix) {
+        if (!trn.findKey({entry}))
+            continue;
+        trn.edit();
+        trn.setValue(QStringLiteral("Unapplied Amount"), unapplied[entry]);
+        trn.post();
+    }
 }
 
 } // namespace Applications

@@ -54,6 +54,10 @@ void recomputeCharge(Connection& c, std::int64_t chargeEntry);
 // Unapplied Amount of a saved payment: Amount minus what its KVPAX rows apply; always 0 for a
 // deductible. Posted only when it changes.
 void recomputeUnapplied(Connection& c, std::int64_t paymentEntry);
+// The same for many saved rows at once, after a save: the charges' paid columns as the sums of
+// their KVPAX rows by payer, and the payments' Unapplied Amount, read in blocks and posted only
+// where they differ (or are null).
+void recomputeTouched(Connection& c, const QList<std::int64_t>& charges, const QList<std::int64_t>& payments);
 
 // The entry window's charge row with this entry number (marked edited by the window), or nullptr
 // when the window does not hold it.

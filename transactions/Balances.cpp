@@ -41,8 +41,8 @@ const FilterExpression::Sql& remainderSql(Connection& c, bool enforce)
         const FilterExpression::Sql due = PatientDue::sql(c.kind(), enforce);
         FilterExpression::Sql s;
         s.text = QStringLiteral("SELECT SUM(%1) AS [Remainder] FROM KVTRN WHERE %2 = ? "
-                                "AND [Transaction Type] >= 'A' AND [Transaction Type] <= 'H' AND (%3)")
-                     .arg(RemainderSql, chart, due.text);
+                                "AND %3 AND (%4)")
+                     .arg(RemainderSql, chart, TransactionTypes::sqlCharge(), due.text);
         s.params = due.params;
         it = cache.insert(key, s);
     }
@@ -291,9 +291,8 @@ PatientBalances patientBalances(Connection& c, const QString& chartText, bool en
     // Latest first; a later row wins a tie of dates.
     Statement& st = c.cached(
         QStringLiteral("SELECT [Date From], [Amount], [Transaction Type] FROM KVTRN WHERE %1 = ? "
-                       "AND [Transaction Type] IN ('I', 'J', 'K', 'L', 'M', 'N', 'O', 'Q', 'R') "
-                       "AND [Date From] IS NOT NULL ORDER BY [Date From] DESC, [Entry Number] DESC")
-            .arg(chartKey(c)));
+                       "AND %2 AND [Date From] IS NOT NULL ORDER BY [Date From] DESC, [Entry Number] DESC")
+            .arg(chartKey(c), TransactionTypes::sql(TransactionTypes::Class::LastPayment)));
     st.reset();
     st.bind(0, chart);
     bool any = false, patient = false;

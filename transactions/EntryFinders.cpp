@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "RowQueries.h"
 #include "TcpQuery.h"
+#include "TransactionTypes.h"
 
 #include <QHash>
 #include <cmath>
@@ -25,10 +26,11 @@ QList<DocumentLine> documents(Connection& c, const QString& chart)
     const QString doc = keyColumn(c, Trn, QStringLiteral("Document Number"));
     TcpQuery q(c);
     q.setSql(QStringLiteral("SELECT %2 AS [Document Number], MIN([Date From]) AS [First Date], "
-                            "SUM(CASE WHEN UPPER([Transaction Type]) BETWEEN 'A' AND 'H' THEN [Amount] ELSE 0 END) AS [Charges] "
+                            "SUM(CASE WHEN %3 THEN [Amount] ELSE 0 END) AS [Charges] "
                             "FROM KVTRN WHERE %1 = ? AND %2 <> '' "
                             "GROUP BY %2 ORDER BY [First Date] DESC, [Document Number] DESC")
-                 .arg(keyColumn(c, Trn, QStringLiteral("Chart Number"), true), doc));
+                 .arg(keyColumn(c, Trn, QStringLiteral("Chart Number"), true), doc,
+                      TransactionTypes::sqlCharge(QStringLiteral("UPPER([Transaction Type])"))));
     q.setParams({key});
     q.open();
     while (!q.eof()) {

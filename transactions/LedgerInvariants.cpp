@@ -8,6 +8,7 @@
 #include "PracticeCheck.h"
 #include "RowQueries.h"
 #include "RowStream.h"
+#include "TransactionTypes.h"
 
 #include <QHash>
 #include <array>
@@ -66,7 +67,7 @@ void checkPaidAmounts(Connection& c, BatchRun& run, const BreachReporter& report
     for (const char* column : columns)
         select << QStringLiteral("[%1]").arg(QLatin1String(column));
     RowStream charges(c, QStringLiteral("KVTRN"), select.join(QStringLiteral(", ")), EntryNumber,
-                      QStringLiteral("[Transaction Type] >= 'A' AND [Transaction Type] <= 'H'"));
+                      TransactionTypes::sqlCharge());
     while (charges.nextPage()) {
         const QList<RowData>& page = charges.page();
         QHash<std::int64_t, std::array<Currency, 6>> sumsOf;
@@ -100,7 +101,7 @@ void checkUnappliedAmounts(Connection& c, BatchRun& run, const BreachReporter& r
                        "GROUP BY [Payment Reference]")
             .arg(RowQueries::keyColumn(c, QStringLiteral("KVPAX"), QStringLiteral("Payment Reference")));
     RowStream payments(c, QStringLiteral("KVTRN"), QStringLiteral("[Entry Number], [Transaction Type], [Amount], [Unapplied Amount]"),
-                       EntryNumber, QStringLiteral("[Transaction Type] >= 'I' AND [Transaction Type] <= 'R'"));
+                       EntryNumber, TransactionTypes::sqlPayment());
     while (payments.nextPage()) {
         const QList<RowData>& page = payments.page();
         QHash<std::int64_t, Currency> appliedTo;

@@ -285,7 +285,7 @@ void applyPaymentDefaults(Connection& c, RowData& line, const RowData& code, Pay
     }
 
     const QString who = QStringLiteral("Who Paid");
-    if (isPatientPayment(type) && type.front() <= u'O')
+    if (isGuarantorPayment(type))
         line.set(who, QStringLiteral("G"));
     else if (type == u"I" && line.isBlank(who))
         line.set(who, QStringLiteral("1"));

@@ -338,8 +338,17 @@ private:
     // validation and save
     bool validate(bool updateAll, Validated& out);
     bool validateRow(Grid grid, int row, bool& futureAnswered, bool& futureAnswer, Validated& out);
-    void writeSave(RowSets& work, bool updateAll, SaveReport& report, QList<QPair<bool, QString>>& messages);
-    void recomputeTouched(TcpTable& trn, const QList<std::int64_t>& charges, const QList<std::int64_t>& payments);
+    // The save's steps in their order (TransactionEntrySave.cpp); SaveState is what one save works
+    // on and gathers.
+    struct SaveState;
+    void writeSave(SaveState& s);
+    void saveDeletedCharges(SaveState& s);
+    void saveDeletedPayments(SaveState& s);
+    void saveCheckNumbers(SaveState& s);
+    void saveLine(SaveState& s, RowData& row, bool charge);
+    void saveCase(SaveState& s);
+    void saveApplications(SaveState& s);
+    void addTask(const SaveState& s, const QString& area, std::int64_t entry, const QString& text);
 
     Session& m_s;
     Connection& m_c;

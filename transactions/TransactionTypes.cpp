@@ -1,31 +1,90 @@
 #include "TransactionTypes.h"
 
+#include <QStringList>
+#include <initializer_list>
+
 namespace TransactionTypes {
 
 namespace {
+
+struct Range {
+    char16_t from, to;
+};
+struct Definition {
+    Class cls;
+    std::initializer_list<Range> ranges;
+};
+const Definition definitions[] = {
+    {Class::Charge, {{u'A', u'H'}}},
+    {Class::Payment, {{u'I', u'R'}}},
+    {Class::PatientPayment, {{u'J', u'O'}, {u'Q', u'R'}}},
+    {Class::LastPayment, {{u'I', u'O'}, {u'Q', u'R'}}},
+    {Class::GuarantorPayment, {{u'J', u'O'}}},
+    {Class::Adjustment, {{u'S', u'V'}}},
+    {Class::RemovableAdjustment, {{u'S', u'Y'}}},
+    {Class::Copayment, {{u'J', u'L'}}},
+    {Class::Deductible, {{u'P', u'P'}}},
+    {Class::TakeBack, {{u'V', u'V'}}},
+    {Class::Comment, {{u'Z', u'Z'}}},
+    {Class::Visit, {{u'A', u'A'}, {u'C', u'C'}}},
+    {Class::ColouredPayment, {{u'I', u'P'}}},
+};
+
+const Definition& definition(Class c)
+{
+    for (const Definition& d : definitions)
+        if (d.cls == c)
+            return d;
+    return definitions[0];
+}
+
 // The type letter as stored; blank when empty or a blank.
 QChar letter(QStringView type)
 {
     return type.isEmpty() ? QChar(u' ') : type.front();
 }
-bool inRange(QStringView type, char16_t from, char16_t to)
-{
-    const QChar c = letter(type);
-    return c.unicode() >= from && c.unicode() <= to;
-}
+
 } // namespace
 
-bool isCharge(QStringView t) { return inRange(t, u'A', u'H'); }
-bool isPayment(QStringView t) { return inRange(t, u'I', u'R'); }
-bool isPatientPayment(QStringView t) { return inRange(t, u'J', u'O') || inRange(t, u'Q', u'R'); }
-bool isLastPaymentType(QStringView t) { return inRange(t, u'I', u'O') || inRange(t, u'Q', u'R'); }
-bool isAdjustment(QStringView t) { return inRange(t, u'S', u'V'); }
-bool isRemovableAdjustment(QStringView t) { return inRange(t, u'S', u'Y'); }
-bool isCopayment(QStringView t) { return inRange(t, u'J', u'L'); }
-bool isDeductible(QStringView t) { return letter(t) == u'P'; }
-bool isTakeBack(QStringView t) { return letter(t) == u'V'; }
-bool isComment(QStringView t) { return letter(t) == u'Z'; }
+bool is(Class cls, QStringView type)
+{
+    const char16_t c = letter(type).unicode();
+    for (const Range& r : definition(cls).ranges)
+        if (c >= r.from && c <= r.to)
+            return true;
+    return false;
+}
+
+QString sql(Class cls, const QString& column)
+{
+    QStringList parts;
+    for (const Range& r : definition(cls).ranges) {
+        if (r.from == r.to)
+            parts << QStringLiteral("%1 = '%2'").arg(column, QChar(r.from));
+        else
+            parts << QStringLiteral("%1 >= '%2' AND %1 <= '%3'").arg(column, QChar(r.from), QChar(r.to));
+    }
+    if (parts.size() == 1)
+        return QStringLiteral("(%1)").arg(parts.first());
+    for (QString& p : parts)
+        if (p.contains(QLatin1String(" AND ")))
+            p = QStringLiteral("(%1)").arg(p);
+    return QStringLiteral("(%1)").arg(parts.join(QStringLiteral(" OR ")));
+}
+
+bool isCharge(QStringView t) { return is(Class::Charge, t); }
+bool isPayment(QStringView t) { return is(Class::Payment, t); }
+bool isPatientPayment(QStringView t) { return is(Class::PatientPayment, t); }
+bool isLastPaymentType(QStringView t) { return is(Class::LastPayment, t); }
+bool isAdjustment(QStringView t) { return is(Class::Adjustment, t); }
+bool isRemovableAdjustment(QStringView t) { return is(Class::RemovableAdjustment, t); }
+bool isCopayment(QStringView t) { return is(Class::Copayment, t); }
+bool isDeductible(QStringView t) { return is(Class::Deductible, t); }
+bool isTakeBack(QStringView t) { return is(Class::TakeBack, t); }
+bool isComment(QStringView t) { return is(Class::Comment, t); }
 bool isBlank(QStringView t) { return letter(t).isSpace(); }
+bool isVisit(QStringView t) { return is(Class::Visit, t); }
+bool isGuarantorPayment(QStringView t) { return is(Class::GuarantorPayment, t); }
 
 const QList<QPair<QString, QString>>& definedTypes()
 {

@@ -12,6 +12,34 @@
 // stored, like the queries do; a blank type belongs to no class.
 namespace TransactionTypes {
 
+// The classes, each defined once (TransactionTypes.cpp) by its letter ranges; the tests below and
+// the SQL conditions of sql() are both rendered from that one definition.
+enum class Class {
+    Charge,                // "A" to "H"
+    Payment,               // "I" to "R"
+    PatientPayment,        // "J" to "O", "Q", "R"
+    LastPayment,           // "I" to "O", "Q", "R"
+    GuarantorPayment,      // "J" to "O": the payments whose payer is the guarantor
+    Adjustment,            // "S" to "V"
+    RemovableAdjustment,   // "S" to "Y"
+    Copayment,             // "J" to "L"
+    Deductible,            // "P"
+    TakeBack,              // "V"
+    Comment,               // "Z"
+    Visit,                 // "A", "C": the lines the visit series counts
+    ColouredPayment,       // "I" to "P": the payment lines the entry grid colours by their unapplied amount
+};
+bool is(Class c, QStringView type);
+// The class as an SQL condition on `column` (bracketed, or any expression such as
+// "UPPER([Transaction Type])"), parenthesised: "([Transaction Type] >= 'A' AND [Transaction Type] <= 'H')".
+// A null or blank type belongs to no class, in SQL as in C++.
+QString sql(Class c, const QString& column = QStringLiteral("[Transaction Type]"));
+
+// Shorthands of the common classes.
+inline QString sqlCharge(const QString& column = QStringLiteral("[Transaction Type]")) { return sql(Class::Charge, column); }
+inline QString sqlPayment(const QString& column = QStringLiteral("[Transaction Type]")) { return sql(Class::Payment, column); }
+inline QString sqlVisit(const QString& column = QStringLiteral("[Transaction Type]")) { return sql(Class::Visit, column); }
+
 // "A" to "H": charges (F included).
 bool isCharge(QStringView type);
 // "I" to "R": payments, the deductible "P" among them.
@@ -30,6 +58,8 @@ bool isDeductible(QStringView type);   // "P"
 bool isTakeBack(QStringView type);     // "V"
 bool isComment(QStringView type);      // "Z"
 bool isBlank(QStringView type);
+bool isVisit(QStringView type);              // "A", "C"
+bool isGuarantorPayment(QStringView type);   // "J" to "O"
 
 // "Procedure charge", ...; empty for a letter without a text.
 QString text(QStringView type);

@@ -1,5 +1,8 @@
 #include "TransactionTypes.h"
 
+#include "PostingFixture.h"
+#include "RowQueries.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,6 +29,9 @@ TEST(TransactionTypes, ClassesGoByLetterRange)
         {"deductible", isDeductible, "P"},
         {"take-back", isTakeBack, "V"},
         {"comment", isComment, "Z"},
+        {"visit", isVisit, "AC"},
+        {"guarantor payment", isGuarantorPayment, "JKLMNO"},
+        {"coloured payment", [](QStringView t) { return is(TransactionTypes::Class::ColouredPayment, t); }, "IJKLMNOP"},
     };
     QStringList letters{QString(), QStringLiteral(" "), QStringLiteral("a"), QStringLiteral("0")};
     for (char c = 'A'; c <= 'Z'; ++c)
@@ -57,5 +63,36 @@ TEST(TransactionTypes, TextsAndPayers)
     EXPECT_TRUE(EntryNumbers::isTemporary(2000000000));
     EXPECT_FALSE(EntryNumbers::isTemporary(1999999999));
 }
+
+// The SQL form of every class selects exactly the rows the C++ test accepts, on both engines,
+// for every letter, a blank type and a null one.
+class TransactionTypesSql : public PostingTest
+{
+};
+
+TEST_P(TransactionTypesSql, SqlFormsAgreeWithTheLetterTests)
+{
+    QList<Value> types{Value(), QStringLiteral(" "), QStringLiteral("a")};
+    for (char c = 'A'; c <= 'Z'; ++c)
+        types << QString(QChar(c));
+    QHash<std::int64_t, QString> typeOf;
+    for (const Value& t : types)
+        typeOf.insert(insert(QStringLiteral("KVTRN"), row({{"Chart Number", "X"}, {"Transaction Type", t}})),
+                      t.isNull() ? QString() : t.toString());
+    for (int k = int(Class::Charge); k <= int(Class::ColouredPayment); ++k) {
+        const Class cls = Class(k);
+        for (const QString& column : {QStringLiteral("[Transaction Type]"), QStringLiteral("t.[Transaction Type]")}) {
+            QSet<std::int64_t> selected;
+            for (const RowData& r : RowQueries::selectRows(
+                     db(), QStringLiteral("SELECT t.[Entry Number] FROM KVTRN t WHERE %1").arg(sql(cls, column))))
+                selected.insert(r.integer("Entry Number"));
+            for (auto it = typeOf.cbegin(); it != typeOf.cend(); ++it)
+                EXPECT_EQ(selected.contains(it.key()), is(cls, it.value()))
+                    << "class " << k << " type '" << it.value().toStdString() << "' " << sql(cls, column).toStdString();
+        }
+    }
+}
+
+TM_ENGINE_TEST_SUITE(TransactionTypesSql);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "MessageBoxes.h"
 #include "PostingRules.h"
 #include "RowQueries.h"
+#include "StatementStatus.h"
 #include "TcpTable.h"
 
 namespace StatementCompletion {
@@ -48,13 +49,13 @@ Result check(Connection& c, std::int64_t statementNumber, bool showMessage, Mess
         sum = roundMoney(sum + Posting::remainder(t));
 
     r.oldStatus = sta.field(QStringLiteral("Status")).asString().trimmed();
-    const bool done = r.oldStatus == u"4";
+    const bool done = StatementStatuses::fromCode(r.oldStatus) == StatementStatus::Done;
     if (!sum.isZero() && done) {
         const bool billed = !sta.field(QStringLiteral("Last Billing Date")).isNull();
-        r.newStatus = billed ? QStringLiteral("2") : QStringLiteral("1");
+        r.newStatus = StatementStatuses::code(billed ? StatementStatus::Sent : StatementStatus::ReadyToSend);
         r.message = reopenedMessage(statementNumber, billed);
     } else if (sum.isZero() && !done) {
-        r.newStatus = QStringLiteral("4");
+        r.newStatus = StatementStatuses::code(StatementStatus::Done);
         r.message = doneMessage(statementNumber, today);
     } else {
         return r;

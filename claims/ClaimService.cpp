@@ -1,0 +1,83 @@
+#include "ClaimService.h"
+
+#include "Connection.h"
+#include "RowQueries.h"
+#include "TcpQuery.h"
+#include "TcpTable.h"
+
+#include <algorithm>
+
+namespace Claims {
+
+bool exists(Connection& c, std::int64_t claimNumber)
+{
+    return claimNumber != 0
+           && RowQueries::cachedScalar(c, QStringLiteral("SELECT COUNT(*) FROM KVCLA WHERE [Claim Number] = ?"),
+                                              {claimNumber})
+                      .toInt()
+                  > 0;
+}
+
+std::int64_t transactionCount(Connection& c, std::int64_t claimNumber)
+{
+    return RowQueries::cachedScalar(c,
+                                           QStringLiteral("SELECT COUNT(*) FROM KVTRN WHERE %1 = ?")
+                                               .arg(RowQueries::keyColumn(c, QStringLiteral("KVTRN"),
+                                                                                 QStringLiteral("Claim Number"))),
+                                           {claimNumber})
+        .toInt();
+}
+
+bool setAmountAndFirstDate(Connection& c, std::int64_t claimNumber)
+{
+    if (!exists(c, claimNumber))
+        return false;
+    TcpQuery::exec(c, QStringLiteral("EXECUTE PROCEDURE SP_SETAMOUNTANDFDOS(?, 0)"), {claimNumber});
+    return true;
+}
+
+void fillMissingAmountsAndDates(Connection& c)
+{
+    TcpQuery::exec(c, QStringLiteral("EXECUTE PROCEDURE SP_SETAMOUNTANDFDOS(0, 1)"));
+}
+
+void ClaimChanges::transactionDeleted(std::int64_t claimNumber)
+{
+    if (claimNumber != 0)
+        m_deleted.insert(claimNumber);
+}
+
+void ClaimChanges::transactionChanged(std::int64_t claimNumber)
+{
+    if (claimNumber != 0)
+        m_changed.insert(claimNumber);
+}
+
+RefreshReport ClaimChanges::apply(Connection& c) const
+{
+    RefreshReport report;
+    QList<std::int64_t> claims(m_deleted.cbegin(), m_deleted.cend());
+    for (std::int64_t n : m_changed)
+        if (!m_deleted.contains(n))
+            claims << n;
+    std::sort(claims.begin(), claims.end());
+    for (std::int64_t claim : claims) {
+        if (m_deleted.contains(claim) && transactionCount(c, claim) == 0) {
+            TcpTable cla(c);
+            cla.setTableName(QStringLiteral("KVCLA"));
+            cla.setIndexName(QStringLiteral("PRIMARY"));
+            cla.setExactMatch(true);
+            cla.open();
+            if (cla.findKey({claim})) {
+                cla.remove();
+                report.deleted << claim;
+            }
+            continue;
+        }
+        if (setAmountAndFirstDate(c, claim))
+            report.updated << claim;
+    }
+    return report;
+}
+
+} // namespace Claims

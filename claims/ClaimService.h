@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <cstdint>
+
+class Connection;
+
+// The claim rules other modules call when transactions of a claim change: a claim's Amount (the
+// sum of its transactions' amounts, rounded to cents) and First Date of Service (their earliest
+// Date From), and what becomes of a claim after its transactions were deleted or moved.
+namespace Claims {
+
+// Whether KVCLA holds the claim.
+bool exists(Connection& c, std::int64_t claimNumber);
+// How many KVTRN rows carry the claim number.
+std::int64_t transactionCount(Connection& c, std::int64_t claimNumber);
+
+// Amount and First Date of Service of one claim recomputed from its transactions
+// ("EXECUTE PROCEDURE SP_SETAMOUNTANDFDOS(n, 0)"). False, and nothing run, when the claim is not on
+// file.
+bool setAmountAndFirstDate(Connection& c, std::int64_t claimNumber);
+// Every claim whose Amount or First Date of Service is empty gets it (after a creation run).
+void fillMissingAmountsAndDates(Connection& c);
+
+// What a save that changed claims' transactions did to the claims.
+struct RefreshReport {
+    QList<std::int64_t> updated;   // claims whose amount and first date were brought up to date
+    QList<std::int64_t> deleted;   // claims left without transactions by a deletion, and deleted
+};
+
+// Collects the claims a save touches and settles them once its rows are written, in claim-number
+// order. A claim that lost a transaction by deletion is deleted when none is left; every other
+// claim touched that is still on file is recomputed. A claim a transaction merely left (changed
+// diagnosis, moved to another claim) stays on file even when empty, for the user to rebill or
+// delete.
+class ClaimChanges
+{
+public:
+    // A transaction of the claim was deleted.
+    void transactionDeleted(std::int64_t claimNumber);
+    // A transaction of the claim was changed (claim number, code, amount or date), or joined it.
+    void transactionChanged(std::int64_t claimNumber);
+    bool isEmpty() const { return m_deleted.isEmpty() && m_changed.isEmpty(); }
+
+    // Within the caller's database transaction.
+    RefreshReport apply(Connection& c) const;
+
+private:
+    QSet<std::int64_t> m_deleted, m_changed;
+};
+
+} // namespace Claims
