@@ -5,7 +5,6 @@
 QStringList practiceCheckProblems(Connection& c)
 {
     QStringList lines;
-    for (const Breach& b : PracticeCheck(c).run())
-        lines << b.text();
+    PracticeCheck::run(c, [&lines](const Breach& b) { lines << b.text(); });
     return lines;
 }

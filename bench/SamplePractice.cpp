@@ -1,5 +1,6 @@
 #include "SamplePractice.h"
 
+#include "ConsoleProgress.h"
 #include "DataError.h"
 #include "PracticeDatabase.h"
 #include "SampleGenerator.h"
@@ -32,16 +33,9 @@ void build(Connection& c, const SamplePractice& p, const SampleGenerator::Connec
     PracticeDatabase(c).create();
     SampleGenerator g(p.seed, p.patients);
     g.setReaderFactory(reader);
-    int lastTenth = -1;
-    const SampleGenerator::Counts n = g.generate(c, [&](std::int64_t done, std::int64_t total) {
-        const int tenth = int(done * 10 / std::max<std::int64_t>(total, 1));
-        if (tenth != lastTenth) {
-            lastTenth = tenth;
-            std::fprintf(stderr, "  %d%% (%lld/%lld patients)\n", tenth * 10, static_cast<long long>(done),
-                         static_cast<long long>(total));
-        }
-        return true;
-    });
+    ConsoleProgress progress;
+    const SampleGenerator::Counts n = g.generate(c, &progress);
+    progress.finish();
     const double seconds = timer.elapsed() / 1000.0;
     std::fprintf(stderr, "  %lld transactions in %.1f s (%.0f transactions/s)\n", static_cast<long long>(n.transactions),
                  seconds, n.transactions / std::max(seconds, 0.001));

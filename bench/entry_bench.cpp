@@ -18,9 +18,9 @@
 #include "MessageBoxes.h"
 #include "PayCharges.h"
 #include "PracticeDatabase.h"
+#include "RowQueries.h"
 #include "TcpTable.h"
 #include "TransactionEntry.h"
-#include "TransactionLookup.h"
 
 #include <QDate>
 #include <QDir>
@@ -174,7 +174,7 @@ void generate(Connection& c)
 
     // Each payment of the loaded case pays one or two charges.
     QList<std::int64_t> charges, payments;
-    for (const RowData& r : TransactionLookup::selectRows(
+    for (const RowData& r : RowQueries::selectRows(
              c, QStringLiteral("SELECT [Entry Number], [Transaction Type] FROM KVTRN WHERE [Case Number] = 1 ORDER BY [Entry Number]")))
         (r.text("Transaction Type") == u"A" ? charges : payments) << r.integer("Entry Number");
     Statement& pax = c.cached(QStringLiteral("INSERT INTO KVPAX ([Payment Reference], [Charge Reference], [Payment Amount], "
@@ -264,7 +264,7 @@ struct LoadSql {
 };
 LoadSql loadSql(Connection& c)
 {
-    using TransactionLookup::keyColumn;
+    using RowQueries::keyColumn;
     const QString where = QStringLiteral("%1 = ? AND %2 = ?")
                               .arg(keyColumn(c, QStringLiteral("KVTRN"), QStringLiteral("Chart Number")),
                                    keyColumn(c, QStringLiteral("KVTRN"), QStringLiteral("Case Number")));

@@ -182,10 +182,7 @@ void check(bool ok, const char* what)
 void oursTotals(benchmark::State& state, const BenchEngine* e)
 {
     auto c = e->open(false);
-    struct Quiet : PracticeTotalsProgress {
-        void start(std::int64_t) override {}
-        bool advance(std::int64_t) override { return true; }
-    } progress;
+    SilentProgress progress;
     Currency total;
     for (auto _ : state)
         total = computePracticeTotals(*c, &progress).total;

@@ -199,7 +199,7 @@ void rawPostgres(benchmark::State& state, const Engines* e)
 void verify(const Engines& e, const SamplePractice& cached)
 {
     auto c = e.generated.open(false);
-    if (!PracticeCheck(*c).run().isEmpty())
+    if (!PracticeCheck::breaches(*c).isEmpty())
         fail("the generated practice breaks an accounting invariant");
     auto k = cached.open();
     for (const char* table : Tables) {

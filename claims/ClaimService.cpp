@@ -1,9 +1,9 @@
 #include "ClaimService.h"
 
 #include "Connection.h"
+#include "RowQueries.h"
 #include "TcpQuery.h"
 #include "TcpTable.h"
-#include "TransactionLookup.h"
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@ namespace Claims {
 bool exists(Connection& c, std::int64_t claimNumber)
 {
     return claimNumber != 0
-           && TransactionLookup::cachedScalar(c, QStringLiteral("SELECT COUNT(*) FROM KVCLA WHERE [Claim Number] = ?"),
+           && RowQueries::cachedScalar(c, QStringLiteral("SELECT COUNT(*) FROM KVCLA WHERE [Claim Number] = ?"),
                                               {claimNumber})
                       .toInt()
                   > 0;
@@ -20,9 +20,9 @@ bool exists(Connection& c, std::int64_t claimNumber)
 
 std::int64_t transactionCount(Connection& c, std::int64_t claimNumber)
 {
-    return TransactionLookup::cachedScalar(c,
+    return RowQueries::cachedScalar(c,
                                            QStringLiteral("SELECT COUNT(*) FROM KVTRN WHERE %1 = ?")
-                                               .arg(TransactionLookup::keyColumn(c, QStringLiteral("KVTRN"),
+                                               .arg(RowQueries::keyColumn(c, QStringLiteral("KVTRN"),
                                                                                  QStringLiteral("Claim Number"))),
                                            {claimNumber})
         .toInt();

@@ -9,6 +9,7 @@
 #include "BackupManifest.h"
 #include "Clock.h"
 #include "Connection.h"
+#include "ConsoleProgress.h"
 #include "DataConnector.h"
 #include "DataError.h"
 #include "MessageBoxes.h"
@@ -37,7 +38,6 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -84,19 +84,21 @@ const Command Commands[] = {
      "The practice list is the one of the root folder (--root; by default the folder that holds\n"
      "<folder>). NAME is the name the list shows (by default the folder's name).\n",
      runCreate},
-    {"generate", "<folder> (--patients N | --size tutorial|N) [--seed S] [--as-of YYYY-MM-DD] [--years Y] [--pg CONNINFO]",
+    {"generate", "<folder> (--patients N | --size tutorial|N) [--seed S] [--as-of YYYY-MM-DD] [--years Y] [--quiet] [--pg CONNINFO]",
      "Fill an empty practice with a generated sample practice.",
      "The same seed and size give the same practice. N is 1 to 100000 patients (about ten\n"
      "transactions each); \"tutorial\" is the tutorial practice's size. The history covers Y years\n"
-     "(4) up to the as-of date (2026-06-30). A progress bar goes to stderr.\n",
+     "(4) up to the as-of date (2026-06-30). On a terminal a progress bar goes to stderr (not\n"
+     "with --quiet).\n",
      runGenerate},
     {"stats", "<folder> [--pg CONNINFO]", "Print what a practice holds: row counts and money totals.", "", runStats},
-    {"check", "<folder> [--pg CONNINFO]",
+    {"check", "<folder> [--quiet] [--pg CONNINFO]",
      "Verify the accounting invariants of a practice; exit 1 on any breach.",
      "Checks that each charge's amounts paid equal its applications by payer, that each payment's\n"
      "unapplied amount equals its amount less its applications, that every application names\n"
      "existing transactions, that every claim and statement number names an existing row, and that\n"
-     "each patient's stored balances equal their recomputation. Every breach is printed.\n",
+     "each patient's stored balances equal their recomputation. Every breach is printed. On a\n"
+     "terminal the progress goes to stderr (not with --quiet).\n",
      runCheck},
     {"backup", "<folder> --out DIR [--keep N] [--pg CONNINFO]",
      "Back up a practice into a dated file in DIR, with its manifest.",
@@ -182,25 +184,34 @@ int runVersion(const QStringList &args, Console &console)
 
 // ---- arguments
 
-// One positional argument and "--option value" pairs, each option at most once.
+// One positional argument, "--option value" pairs and "--flag"s, each at most once.
 struct Arguments
 {
     QString folder;
     QString second;   // the second positional argument, for the commands that take one
-    QHash<QString, QString> options;
+    QHash<QString, QString> options;   // a flag given maps to an empty value
 
     bool has(const char *name) const { return options.contains(QLatin1String(name)); }
     QString value(const char *name) const { return options.value(QLatin1String(name)); }
 };
 
 std::optional<Arguments> parseArguments(const char *command, const QStringList &args, const QStringList &allowed,
-                                        Console &console, int &exitCode, bool twoPositionals = false)
+                                        Console &console, int &exitCode, const QStringList &flags = {},
+                                        bool twoPositionals = false)
 {
     Arguments a;
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
         if (arg.startsWith(QLatin1String("--"))) {
             const QString name = arg.mid(2);
+            if (flags.contains(name)) {
+                if (a.options.contains(name)) {
+                    exitCode = usageError(console, QStringLiteral("%1: option '%2' given twice").arg(QLatin1String(command), arg));
+                    return std::nullopt;
+                }
+                a.options.insert(name, QString());
+                continue;
+            }
             if (!allowed.contains(name)) {
                 exitCode = usageError(console, QStringLiteral("%1: unknown option '%2'").arg(QLatin1String(command), arg));
                 return std::nullopt;
@@ -331,44 +342,13 @@ int runCreate(const QStringList &args, Console &console)
 
 // ---- generate
 
-// A bar on a terminal; lines at each tenth otherwise (logs).
-class ProgressBar
-{
-public:
-    explicit ProgressBar(QTextStream &err) : m_err(err), m_tty(isatty(fileno(stderr))) {}
-
-    void show(std::int64_t done, std::int64_t total)
-    {
-        const int percent = total > 0 ? int(done * 100 / total) : 100;
-        if (m_tty) {
-            const int width = 40;
-            const int filled = percent * width / 100;
-            m_err << "\r[" << QString(filled, u'#') << QString(width - filled, u'.') << "] " << percent << "% "
-                  << done << '/' << total << " patients" << Qt::flush;
-        } else if (percent / 10 != m_lastTenth || done == total) {
-            m_lastTenth = percent / 10;
-            m_err << percent << "% (" << done << '/' << total << " patients)\n" << Qt::flush;
-        }
-    }
-    void finish()
-    {
-        if (m_tty)
-            m_err << '\n' << Qt::flush;
-    }
-
-private:
-    QTextStream &m_err;
-    bool m_tty;
-    int m_lastTenth = -1;
-};
-
 int runGenerate(const QStringList &args, Console &console)
 {
     int code = ExitOk;
     const auto a = parseArguments("generate", args,
                                   {QStringLiteral("patients"), QStringLiteral("size"), QStringLiteral("seed"),
                                    QStringLiteral("as-of"), QStringLiteral("years"), QStringLiteral("pg")},
-                                  console, code);
+                                  console, code, {QStringLiteral("quiet")});
     if (!a)
         return code;
     if (a->has("patients") == a->has("size"))
@@ -405,12 +385,10 @@ int runGenerate(const QStringList &args, Console &console)
         return ExitFailure;
     // A second connection lets the generator post the next households while it writes.
     generator.setReaderFactory([&] { return store.openPractice(a->folder, false); });
-    ProgressBar bar(console.err);
-    const SampleGenerator::Counts n = generator.generate(*c, [&](std::int64_t done, std::int64_t total) {
-        bar.show(done, total);
-        return true;
-    });
-    bar.finish();
+    console.err.flush();
+    ConsoleProgress progress(a->has("quiet"));
+    const SampleGenerator::Counts n = generator.generate(*c, &progress);
+    progress.finish();
     const double seconds = std::max<std::int64_t>(n.milliseconds, 1) / 1000.0;
     console.out << "Generated " << n.patients << " patients (" << n.guarantors << " more guarantors), " << n.cases
                 << " cases, " << n.transactions << " transactions, " << n.applications << " applications, " << n.claims
@@ -482,7 +460,7 @@ int runRestore(const QStringList &args, Console &console)
 {
     int code = ExitOk;
     auto a = parseArguments("restore", args, {QStringLiteral("name"), QStringLiteral("root"), QStringLiteral("pg")},
-                            console, code, true);
+                            console, code, {}, true);
     if (!a)
         return code;
     if (a->second.isEmpty())
@@ -536,7 +514,7 @@ int runStats(const QStringList &args, Console &console)
 int runCheck(const QStringList &args, Console &console)
 {
     int code = ExitOk;
-    const auto a = parseArguments("check", args, {QStringLiteral("pg")}, console, code);
+    const auto a = parseArguments("check", args, {QStringLiteral("pg")}, console, code, {QStringLiteral("quiet")});
     if (!a)
         return code;
     PracticeStore store = storeFor(*a);
@@ -545,18 +523,17 @@ int runCheck(const QStringList &args, Console &console)
         return ExitFailure;
     QElapsedTimer timer;
     timer.start();
-    PracticeCheck check(*c);
-    const QList<Breach> breaches = check.run([&](int step, int steps, const QString &title) {
-        console.err << '[' << step << '/' << steps << "] " << title << '\n' << Qt::flush;
-    });
-    for (const Breach &b : breaches)
-        console.out << b.text() << '\n';
+    console.err.flush();
+    ConsoleProgress progress(a->has("quiet"));
+    const std::int64_t breaches = PracticeCheck::run(
+        *c, [&](const Breach &b) { console.out << b.text() << '\n'; }, &progress);
+    progress.finish();
     const QString seconds = QString::number(timer.elapsed() / 1000.0, 'f', 1);
-    if (breaches.isEmpty()) {
+    if (breaches == 0) {
         console.out << "No breaches in " << where(*a, store) << " (" << seconds << " s)\n";
         return ExitOk;
     }
-    console.out << breaches.size() << (breaches.size() == 1 ? " breach" : " breaches") << " in " << where(*a, store)
+    console.out << breaches << (breaches == 1 ? " breach" : " breaches") << " in " << where(*a, store)
                 << " (" << seconds << " s)\n";
     return ExitFailure;
 }

@@ -4,8 +4,8 @@
 #include "Dates.h"
 #include "Formats.h"
 #include "RowData.h"
+#include "RowQueries.h"
 #include "TcpTable.h"
-#include "TransactionLookup.h"
 
 namespace Deposits {
 
@@ -87,9 +87,9 @@ int copyCheckNumber(Connection& c, std::int64_t depositId, const QString& checkN
         dep.post();
         ++changed;
     }
-    const QList<RowData> others = TransactionLookup::selectRows(
+    const QList<RowData> others = RowQueries::selectRows(
         c, QStringLiteral("SELECT [Entry Number], [Check Number] FROM KVTRN WHERE %1 = ?")
-               .arg(TransactionLookup::keyColumn(c, QStringLiteral("KVTRN"), QStringLiteral("Deposit ID"))),
+               .arg(RowQueries::keyColumn(c, QStringLiteral("KVTRN"), QStringLiteral("Deposit ID"))),
         {depositId});
     TcpTable trn(c);
     openTable(trn, QStringLiteral("KVTRN"), QStringLiteral("IDXENTRYNUMBER"));

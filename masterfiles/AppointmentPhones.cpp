@@ -1,8 +1,8 @@
 #include "AppointmentPhones.h"
 
 #include "Connection.h"
+#include "RowQueries.h"
 #include "TcpQuery.h"
-#include "TransactionLookup.h"
 
 namespace AppointmentPhones {
 
@@ -41,7 +41,7 @@ Future futureAppointments(Connection& c, const QString& chart, const QDateTime& 
     if (c.hasTable(Single)) {
         TcpQuery q(c);
         q.setSql(QStringLiteral("SELECT [Appointment ID], [Date], [Start Time], [length] FROM DQAPP WHERE %1 = ?")
-                     .arg(TransactionLookup::keyColumn(c, Single, QStringLiteral("Chart Number"), true)));
+                     .arg(RowQueries::keyColumn(c, Single, QStringLiteral("Chart Number"), true)));
         q.addParam(key);
         for (q.open(); !q.eof(); q.next()) {
             const QDate date = q.value(1).toDate();
@@ -56,7 +56,7 @@ Future futureAppointments(Connection& c, const QString& chart, const QDateTime& 
     if (c.hasTable(Repeating)) {
         TcpQuery q(c);
         q.setSql(QStringLiteral("SELECT [Repeat ID], [End Date], [End Time] FROM DQRPT WHERE %1 = ?")
-                     .arg(TransactionLookup::keyColumn(c, Repeating, QStringLiteral("Chart Number"), true)));
+                     .arg(RowQueries::keyColumn(c, Repeating, QStringLiteral("Chart Number"), true)));
         q.addParam(key);
         for (q.open(); !q.eof(); q.next()) {
             const QDate endDate = q.value(1).toDate();

@@ -2,15 +2,15 @@
 
 #include "Connection.h"
 #include "PostingRules.h"
+#include "RowQueries.h"
 #include "TcpQuery.h"
-#include "TransactionLookup.h"
 #include "TransactionTypes.h"
 
 namespace CaseAccounts {
 
 namespace {
 
-using TransactionLookup::keyColumn;
+using RowQueries::keyColumn;
 
 const QString Trn = QStringLiteral("KVTRN");
 const QString Sta = QStringLiteral("KVSTA");
@@ -28,7 +28,7 @@ QString chartKey(const QString& chart) { return chart.trimmed(); }
 
 Currency closingBalance(Connection& c, const QString& chart, std::int64_t caseNumber)
 {
-    const QList<RowData> rows = TransactionLookup::selectRows(
+    const QList<RowData> rows = RowQueries::selectRows(
         c,
         QStringLiteral("SELECT [Transaction Type], [Amount], [Adjustment Amount], [Guarantor Amount Paid], "
                        "[Insurance 1 Amount Paid], [Insurance 2 Amount Paid], [Insurance 3 Amount Paid], "
@@ -56,7 +56,7 @@ int openStatementsOfCase(Connection& c, const QString& chart, std::int64_t caseN
 Release releaseStatements(Connection& c, const QString& chart, std::int64_t caseNumber, const QDateTime& modified)
 {
     Release r;
-    const QList<RowData> held = TransactionLookup::selectRows(
+    const QList<RowData> held = RowQueries::selectRows(
         c,
         QStringLiteral("SELECT DISTINCT [Statement Number] FROM KVTRN WHERE %1 AND [Statement Number] <> ?").arg(caseCondition(c)),
         {chartKey(chart), caseNumber, 0});

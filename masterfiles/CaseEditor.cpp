@@ -10,6 +10,7 @@
 #include "Session.h"
 #include "RecordChanges.h"
 #include "RelationshipCodes.h"
+#include "RowQueries.h"
 #include "TcpQuery.h"
 #include "TcpTable.h"
 #include "TransactionLookup.h"
@@ -44,8 +45,8 @@ void openByCaseNumber(TcpTable& t)
 
 std::optional<RowData> findByCode(Connection& c, const QString& table, const QString& column, const QString& code)
 {
-    return TransactionLookup::selectOne(
-        c, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table, TransactionLookup::keyColumn(c, table, column, true)),
+    return RowQueries::selectOne(
+        c, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table, RowQueries::keyColumn(c, table, column, true)),
         {code.trimmed().toUpper()});
 }
 
@@ -267,7 +268,7 @@ bool CaseEditor::deleteCase()
         if (t.findKey({m_caseNumber}))
             t.remove();
         // The case's satellites go with it.
-        using TransactionLookup::keyColumn;
+        using RowQueries::keyColumn;
         const QString custom = QStringLiteral("KVCCD"), institutional = QStringLiteral("KVUBF");
         if (m_c.hasTable(custom))
             TcpQuery::exec(m_c, QStringLiteral("DELETE FROM KVCCD WHERE %1 = ?").arg(keyColumn(m_c, custom, CaseNumberColumn)),

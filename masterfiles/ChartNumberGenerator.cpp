@@ -1,7 +1,7 @@
 #include "ChartNumberGenerator.h"
 
 #include "Connection.h"
-#include "TransactionLookup.h"
+#include "RowQueries.h"
 
 #include <algorithm>
 
@@ -64,7 +64,7 @@ ChartNumberGenerator::~ChartNumberGenerator() = default;
 QString ChartNumberGenerator::keyExpression()
 {
     if (m_key.isEmpty())
-        m_key = TransactionLookup::keyColumn(m_c, Patients, QStringLiteral("Chart Number"), true);
+        m_key = RowQueries::keyColumn(m_c, Patients, QStringLiteral("Chart Number"), true);
     return m_key;
 }
 
@@ -84,7 +84,7 @@ bool ChartNumberGenerator::exists(const QString& chartNumber)
     const QString key = chartNumber.trimmed().toUpper();
     if (key.isEmpty())
         return false;
-    return !TransactionLookup::cachedScalar(
+    return !RowQueries::cachedScalar(
                 m_c, QStringLiteral("SELECT 1 FROM KVPAT WHERE %1 = ?").arg(keyExpression()), {key})
                 .isEmpty();
 }

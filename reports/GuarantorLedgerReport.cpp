@@ -2,9 +2,9 @@
 
 #include "Balances.h"
 #include "ReportBuilder.h"
+#include "RowQueries.h"
 #include "Session.h"
 #include "TcpQuery.h"
-#include "TransactionLookup.h"
 
 using namespace Report;
 
@@ -16,7 +16,7 @@ GuarantorLedgerReport::GuarantorLedgerReport(Session& session, const QString& gu
 QList<PatientLedgerReport::Patient> GuarantorLedgerReport::patients() const
 {
     Connection& c = m_session.connection();
-    const QString key = TransactionLookup::keyColumn(c, QStringLiteral("KVCAS"), QStringLiteral("Guarantor"), true);
+    const QString key = RowQueries::keyColumn(c, QStringLiteral("KVCAS"), QStringLiteral("Guarantor"), true);
     TcpQuery q(c);
     q.setSql(QStringLiteral("SELECT DISTINCT [Chart Number] FROM KVCAS WHERE %1 = ? ORDER BY [Chart Number]").arg(key));
     q.setParams({m_guarantor});

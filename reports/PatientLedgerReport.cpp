@@ -5,6 +5,7 @@
 #include "Connection.h"
 #include "Dates.h"
 #include "ReportBuilder.h"
+#include "RowQueries.h"
 #include "Session.h"
 #include "TcpQuery.h"
 #include "TransactionLookup.h"
@@ -40,13 +41,13 @@ bool PatientLedgerReport::Cursor::readSlice()
     // The chart's lines in date order come from the index on UPPER(Chart Number), Date From; the
     // conditions and the order use the index's own expressions so that each slice seeks to where
     // the last one ended instead of reading the chart's earlier lines again.
-    const QString chartKey = TransactionLookup::keyColumn(m_c, QStringLiteral("KVTRN"), QStringLiteral("Chart Number"), true);
-    const QString dateKey = TransactionLookup::keyColumn(m_c, QStringLiteral("KVTRN"), QStringLiteral("Date From"));
+    const QString chartKey = RowQueries::keyColumn(m_c, QStringLiteral("KVTRN"), QStringLiteral("Chart Number"), true);
+    const QString dateKey = RowQueries::keyColumn(m_c, QStringLiteral("KVTRN"), QStringLiteral("Date From"));
     QString sql = Columns.arg(chartKey);
     QList<Value> params{m_chart};
     if (!m_guarantor.isEmpty()) {
         sql += QStringLiteral("AND [Case Number] IN (SELECT [Case Number] FROM KVCAS WHERE %1 = ?) ")
-                   .arg(TransactionLookup::keyColumn(m_c, QStringLiteral("KVCAS"), QStringLiteral("Guarantor"), true));
+                   .arg(RowQueries::keyColumn(m_c, QStringLiteral("KVCAS"), QStringLiteral("Guarantor"), true));
         params << m_guarantor;
     }
     if (!m_undatedDone) {
@@ -195,7 +196,7 @@ QString practiceName(Connection& c)
 
 bool PatientLedgerReport::isGuarantor(Connection& c, const QString& chart)
 {
-    const QString key = TransactionLookup::keyColumn(c, QStringLiteral("KVCAS"), QStringLiteral("Guarantor"), true);
+    const QString key = RowQueries::keyColumn(c, QStringLiteral("KVCAS"), QStringLiteral("Guarantor"), true);
     return TcpQuery::scalar(c, QStringLiteral("SELECT COUNT(*) FROM KVCAS WHERE %1 = ?").arg(key),
                             {trimmedRight(chart).toUpper()}).toInt() > 0;
 }

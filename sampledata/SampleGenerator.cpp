@@ -2,6 +2,7 @@
 
 #include "Applications.h"
 #include "Balances.h"
+#include "BatchRun.h"
 #include "Connection.h"
 #include "DataError.h"
 #include "MessageBoxes.h"
@@ -29,10 +30,14 @@ using namespace SampleCatalog;
 
 namespace {
 
-// Households are written in batches, one database transaction each: a twentieth of the practice
-// at a time, at most this many households (some 12,000 transactions). Large batches spare the
-// local engine the copying of the same pages from its log into the database after every commit.
-constexpr int MaxHouseholdsPerBatch = 600;
+// Households are written in batches, one database transaction each, of the same size whatever the
+// practice's: two batches are in memory at a time (one written, the next posted), so this is what
+// bounds the generator's memory. Larger batches spare the local engine some copying of pages from
+// its log into the database after each commit, but their rows are held until written.
+constexpr int HouseholdsPerBatch = 100;
+// The local engine's page cache during generation (KiB): room for the hot pages of the big tables'
+// indexes, the same for every size so that memory stays flat as the practice grows.
+constexpr int GenerationCacheKiB = 24576;
 
 // Parts of the practice that draw their own streams of chance.
 enum Stream : std::uint64_t { ReferenceStream = 1, HouseholdStreams = 1000 };
@@ -675,6 +680,11 @@ void insertReference(Connection& c, Appender& out, Reference& ref, std::uint64_t
 // Name-based chart numbers as the patient window makes them, kept in memory so that making one
 // costs no query: the base of the name, then its first 5 characters and a 3-digit counter from 001,
 // then its first 4 characters and a 4-digit counter.
+//
+// What is kept grows with the names, not with the patients: a base is its name's first 5
+// characters padded with "000", so the 3-digit numbers given out for a base are those up to its
+// counter, and only the rare 4-digit numbers (a thousand patients of one base before) are kept
+// one by one.
 class ChartNumbers
 {
 public:
@@ -684,28 +694,47 @@ public:
         for (QChar& ch : base)
             if (!((ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9')))
                 ch = u'0';
-        if (!m_taken.contains(base)) {
-            m_taken.insert(base);
+        if (!taken(base)) {
+            m_bases.insert(base);
             return base;
         }
         int& counter = m_counter[base];
         if (counter == 0)
             counter = 9000;
         for (;;) {
-            ++counter;
-            const QString candidate = counter < 10000
-                                          ? base.left(5) + QStringLiteral("%1").arg(counter % 1000, 3, 10, QLatin1Char('0'))
-                                          : base.left(4) + QStringLiteral("%1").arg(counter % 10000, 4, 10, QLatin1Char('0'));
-            if (!m_taken.contains(candidate)) {
-                m_taken.insert(candidate);
+            const int next = counter + 1;
+            const QString candidate = next < 10000
+                                          ? base.left(5) + QStringLiteral("%1").arg(next % 1000, 3, 10, QLatin1Char('0'))
+                                          : base.left(4) + QStringLiteral("%1").arg(next % 10000, 4, 10, QLatin1Char('0'));
+            const bool free = !taken(candidate);
+            counter = next;
+            if (free) {
+                if (next >= 10000)
+                    m_long.insert(candidate);
                 return candidate;
             }
         }
     }
 
 private:
-    QSet<QString> m_taken;
-    QHash<QString, int> m_counter;
+    // Whether a number was given out: as a base, as a 4-digit number, or as a 3-digit number of
+    // the base it starts (those up to the base's counter; one passed over was taken otherwise).
+    bool taken(const QString& number) const
+    {
+        if (m_bases.contains(number) || m_long.contains(number))
+            return true;
+        const QStringView digits = QStringView(number).mid(5, 3);
+        if (number.size() != 8 || digits == u"000")
+            return false;
+        for (QChar ch : digits)
+            if (!ch.isDigit())
+                return false;
+        return m_counter.value(number.left(5) + QStringLiteral("000")) >= 9000 + digits.toInt();
+    }
+
+    QSet<QString> m_bases;          // bases given out
+    QHash<QString, int> m_counter;   // base -> last counter used (from 9001)
+    QSet<QString> m_long;            // 4-digit numbers given out
 };
 
 // ---- one household, made in memory and then written
@@ -744,10 +773,19 @@ struct CaseSim {
 
 // Lines the posting rules made, by what the rules read to make them: the code, the payer, and the
 // case's price code, carriers, assignment, cash and copay settings. Shared by the households of a
-// run, which are posted one after another.
+// run, which are posted one after another. The kinds of case grow with the practice, so the lines
+// are let go of when there are many: a line made again is the same line.
 struct RuleLines {
+    static constexpr int MaxLines = 500;
     bool reuse = true;   // off: the rules run for every line
     QHash<QString, RowData> charges, payments;
+
+    void keep(QHash<QString, RowData>& lines, const QString& key, const RowData& line)
+    {
+        if (lines.size() >= MaxLines)
+            lines.clear();
+        lines.insert(key, line);
+    }
 };
 
 struct Txn {
@@ -867,8 +905,9 @@ Person Household::makePerson(const QString& last, bool female, int age, const Pe
     if (m_r.percent(70))
         row.set(col("Middle Initial"), QString(QChar(u'A' + m_r.below(26))));
     if (home) {
+        // The home's address as it is: a second street line it lacks is copied as empty.
         for (const char* column : {"Street 1", "Street 2", "City", "State", "Zip Code", "Phone 1"})
-            row.set(text(column), home->row.value(text(column)));
+            row.set(text(column), home->row.valueOr(text(column), Value()));
     } else {
         const Place& place = m_r.pick(places());
         row.set(col("Street 1"), QStringLiteral("%1 %2 %3")
@@ -1249,7 +1288,7 @@ int Household::postCharge(int caseIndex, const QDate& date, const QString& docum
         Posting::ResponsibilityContext resp{cs.row, &code, true, {}, &cs.held};
         Posting::applyResponsibility(*m_c, line, resp);
         if (!dated)
-            m_lines->charges.insert(key, line);
+            m_lines->keep(m_lines->charges, key, line);
     }
     stamp(line, caseIndex, date, document);
     for (int i = 0; i < 4; ++i) {
@@ -1284,19 +1323,24 @@ int Household::postPayment(int caseIndex, const QDate& date, const QString& docu
     CaseSim& cs = m_cases[caseIndex];
     const RowData& code = m_ref.code(codeText);
     const QString key = codeText + u'|' + whoPaid + u'|' + profile(caseIndex);
-    auto it = m_lines->reuse ? m_lines->payments.constFind(key) : m_lines->payments.constEnd();
-    if (it == m_lines->payments.constEnd()) {
+    const RowData* made = nullptr;
+    if (m_lines->reuse)
+        if (auto it = m_lines->payments.constFind(key); it != m_lines->payments.constEnd())
+            made = &*it;
+    RowData line;
+    if (made) {
+        line = *made;
+    } else {
         // The code fills the line (its amount from the code's fee, which the typing replaces).
-        RowData line = lineFor(caseIndex, date, document);
+        line = lineFor(caseIndex, date, document);
         line.set(col("Procedure Code"), codeText);
         line.set(col("Who Paid"), whoPaid);
         Posting::PaymentContext ctx{cs.row, m_ref.options, true};
         Posting::applyPaymentDefaults(*m_c, line, code, ctx);
         Posting::ResponsibilityContext resp{cs.row, &code, true, {}, &cs.held};
         Posting::applyResponsibility(*m_c, line, resp);
-        it = m_lines->payments.insert(key, line);
+        m_lines->keep(m_lines->payments, key, line);
     }
-    RowData line = *it;
     stamp(line, caseIndex, date, document);
     line.set(Col::description, description.left(30));
     if (!check.isEmpty())
@@ -2099,7 +2143,7 @@ SampleGenerator::SampleGenerator(std::uint64_t seed, int patients)
 {
 }
 
-SampleGenerator::Counts SampleGenerator::generate(Connection& c, const Progress& progress)
+SampleGenerator::Counts SampleGenerator::generate(Connection& c, BatchProgress* progress)
 {
     QElapsedTimer timer;
     timer.start();
@@ -2129,7 +2173,7 @@ SampleGenerator::Counts SampleGenerator::generate(Connection& c, const Progress&
     if (c.kind() == EngineKind::Sqlite) {
         tuning.cacheSize = TcpQuery::scalar(c, QStringLiteral("PRAGMA cache_size"));
         tuning.tempStore = TcpQuery::scalar(c, QStringLiteral("PRAGMA temp_store"));
-        c.execDirect(QStringLiteral("PRAGMA cache_size = -%1").arg(std::clamp(m_patients * 10, 16384, 1048576)));
+        c.execDirect(QStringLiteral("PRAGMA cache_size = -%1").arg(GenerationCacheKiB));
         c.execDirect(QStringLiteral("PRAGMA temp_store = MEMORY"));
     }
 
@@ -2154,10 +2198,9 @@ SampleGenerator::Counts SampleGenerator::generate(Connection& c, const Progress&
     std::int64_t prepared = 0, written = 0;
     std::uint64_t household = 0;
     using Batch = std::vector<std::unique_ptr<Household>>;
-    const int householdsPerBatch = std::clamp(m_patients / 40, 25, MaxHouseholdsPerBatch);
     auto prepare = [&] {
         Batch batch;
-        while (prepared < m_patients && int(batch.size()) < householdsPerBatch) {
+        while (prepared < m_patients && int(batch.size()) < HouseholdsPerBatch) {
             auto h = std::make_unique<Household>(ref, SampleRandom::stream(m_seed, HouseholdStreams + household++), start, m_asOf);
             h->makePeople(charts, int(m_patients - prepared));
             if (h->patientCount() == 0)
@@ -2176,8 +2219,9 @@ SampleGenerator::Counts SampleGenerator::generate(Connection& c, const Progress&
             h->simulate(rules, lines);
     };
 
-    if (progress && !progress(0, m_patients))
-        return counts;
+    SilentProgress silent;
+    BatchRun run(c, progress ? *progress : silent);
+    run.start(caption(), m_patients);
     Batch current = prepare();
     simulate(current);
     while (!current.empty()) {
@@ -2185,23 +2229,27 @@ SampleGenerator::Counts SampleGenerator::generate(Connection& c, const Progress&
         std::future<void> ahead;
         if (reader && !upcoming.empty())
             ahead = std::async(std::launch::async, [&] { simulate(upcoming); });
-        {
-            Transaction tx(c);
-            for (auto& h : current) {
-                h->write(c, out, counts);
-                written += h->patientCount();
-            }
-            tx.commit();
-        }
-        const bool goOn = !progress || progress(written, m_patients);
+        std::int64_t patients = 0;
+        for (auto& h : current)
+            patients += h->patientCount();
+        const bool goOn = run.unit(QStringLiteral("Patients %1 to %2").arg(written + 1).arg(written + patients),
+                                   [&] {
+                                       for (auto& h : current)
+                                           h->write(c, out, counts);
+                                   },
+                                   patients);
         if (ahead.valid())
             ahead.get();
+        if (run.outcome().failed > 0)
+            throw DataError(run.outcome().failureCode, run.outcome().lastFailure);
+        written += patients;
         if (!goOn)
             break;
         if (!reader)
             simulate(upcoming);
         current = std::move(upcoming);
     }
+    counts.stopped = run.outcome().aborted;
     counts.milliseconds = timer.elapsed();
     return counts;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BatchProgress.h"
+
 #include <QDate>
 #include <QString>
 #include <cstdint>
@@ -67,15 +69,17 @@ public:
         std::int64_t codes = 0;           // KVPRO rows
         std::int64_t carriers = 0;
         std::int64_t milliseconds = 0;
+        bool stopped = false;             // the progress stopped the run
     };
 
-    // Patients done so far of the total; answers false to stop after the households written so far
-    // (each batch of households is one database transaction, so what was written is whole).
-    using Progress = std::function<bool(std::int64_t done, std::int64_t total)>;
-
+    // A batch run: each batch of households is a unit of its own (one database transaction). The
+    // progress counts patients ("Generating patients", the practice's size); when it answers false
+    // the run stops after the households written so far, which are whole.
+    //
     // Throws DataError when the practice is not empty or the engine fails; a failed batch leaves
-    // nothing of itself behind.
-    Counts generate(Connection& c, const Progress& progress = {});
+    // nothing of itself behind (the progress has had a note of it first).
+    Counts generate(Connection& c, BatchProgress* progress = nullptr);
+    static QString caption() { return QStringLiteral("Generating patients"); }
 
     static QString notEmptyMessage()
     {

@@ -4,9 +4,9 @@
 #include "Dates.h"
 #include "MessageBoxes.h"
 #include "PostingRules.h"
+#include "RowQueries.h"
 #include "StatementStatus.h"
 #include "TcpTable.h"
-#include "TransactionLookup.h"
 
 namespace StatementCompletion {
 
@@ -37,12 +37,12 @@ Result check(Connection& c, std::int64_t statementNumber, bool showMessage, Mess
     if (!sta.findKey({statementNumber}))
         return r;
 
-    const QList<RowData> bound = TransactionLookup::selectRows(
+    const QList<RowData> bound = RowQueries::selectRows(
         c,
         QStringLiteral("SELECT [Amount], [Insurance 1 Amount Paid], [Insurance 2 Amount Paid], "
                        "[Insurance 3 Amount Paid], [Guarantor Amount Paid], [Attorney Amount Paid], "
                        "[Adjustment Amount] FROM KVTRN WHERE %1 = ?")
-            .arg(TransactionLookup::keyColumn(c, QStringLiteral("KVTRN"), QStringLiteral("Statement Number"))),
+            .arg(RowQueries::keyColumn(c, QStringLiteral("KVTRN"), QStringLiteral("Statement Number"))),
         {statementNumber});
     Currency sum;
     for (const RowData& t : bound)

@@ -2,13 +2,13 @@
 
 #include "Connection.h"
 #include "PostingRules.h"
+#include "RowQueries.h"
 #include "TcpTable.h"
-#include "TransactionLookup.h"
 #include "TransactionTypes.h"
 
 #include <algorithm>
 
-using TransactionLookup::keyColumn;
+using RowQueries::keyColumn;
 
 namespace Applications {
 
@@ -169,7 +169,7 @@ void recomputeCharge(Connection& c, std::int64_t chargeEntry)
     // Deductibles record what a carrier left to the patient and pay nothing, as payment
     // application and the removal of applications treat them.
     QList<ApplicationRow> rows = ofCharge(c, chargeEntry);
-    const QList<RowData> deductibles = TransactionLookup::selectRows(
+    const QList<RowData> deductibles = RowQueries::selectRows(
         c,
         QStringLiteral("SELECT p.[Entry Number] FROM KVPAX x JOIN KVTRN p ON p.[Entry Number] = x.[Payment Reference] "
                        "WHERE %1 = ? AND p.[Transaction Type] = 'P'")
@@ -207,7 +207,7 @@ void recomputeUnapplied(Connection& c, std::int64_t paymentEntry)
     const Currency before = trn.field(QStringLiteral("Unapplied Amount")).asCurrency();
     Currency unapplied;
     if (!TransactionTypes::isDeductible(type)) {
-        const Value applied = TransactionLookup::cachedScalar(
+        const Value applied = RowQueries::cachedScalar(
             c,
             QStringLiteral("SELECT SUM([Payment Amount]) FROM KVPAX WHERE %1 = ?")
                 .arg(keyColumn(c, QStringLiteral("KVPAX"), QStringLiteral("Payment Reference"))),

@@ -6,13 +6,14 @@
 #include "PatientDue.h"
 #include "PostingRules.h"
 #include "RecordLock.h"
+#include "RowQueries.h"
 #include "TcpTable.h"
 #include "TransactionLookup.h"
 #include "TransactionTypes.h"
 
 #include <QHash>
 
-using TransactionLookup::keyColumn;
+using RowQueries::keyColumn;
 
 namespace Balances {
 
@@ -65,7 +66,7 @@ Currency patientRemainder(Connection& c, const QString& chart, bool enforce)
     const FilterExpression::Sql& sql = remainderSql(c, enforce);
     QList<Value> params{rightTrimmed(chart)};
     params += sql.params;
-    return TransactionLookup::cachedScalar(c, sql.text, params).toCurrency();
+    return RowQueries::cachedScalar(c, sql.text, params).toCurrency();
 }
 
 Currency accountTotal(Connection& c, const QString& chart, AccountRows rows)
@@ -73,7 +74,7 @@ Currency accountTotal(Connection& c, const QString& chart, AccountRows rows)
     QString sql = QStringLiteral("SELECT SUM([Amount]) FROM KVTRN WHERE %1 = ?").arg(chartKey(c));
     if (rows == AccountRows::Typed)
         sql += QStringLiteral(" AND [Transaction Type] IS NOT NULL");
-    return TransactionLookup::cachedScalar(c, sql, {rightTrimmed(chart)}).toCurrency();
+    return RowQueries::cachedScalar(c, sql, {rightTrimmed(chart)}).toCurrency();
 }
 
 QString accountTotalText(Currency total) { return formatNumber(u"##,##0.00", total); }
@@ -85,7 +86,7 @@ Currency familyTotal(Connection& c, const QString& guarantor)
                        "(SELECT [Case Number] FROM KVCAS WHERE %2 = ?)")
             .arg(keyColumn(c, Trn, QStringLiteral("Case Number")),
                  keyColumn(c, QStringLiteral("KVCAS"), QStringLiteral("Guarantor"), true));
-    return TransactionLookup::cachedScalar(c, sql, {rightTrimmed(guarantor).toUpper()}).toCurrency();
+    return RowQueries::cachedScalar(c, sql, {rightTrimmed(guarantor).toUpper()}).toCurrency();
 }
 
 QString familyTotalText(Currency total) { return QStringLiteral("Family Total: ") + formatNumber(u"##,##0.00", total); }
@@ -99,7 +100,7 @@ Currency ytdDeductible(Connection& c, const QString& chart, std::int64_t caseNum
         year = today.year();
     const QDate first(year, 1, 1), last(year, 12, 31);
 
-    const QList<RowData> deductibles = TransactionLookup::selectRows(
+    const QList<RowData> deductibles = RowQueries::selectRows(
         c,
         QStringLiteral("SELECT [Entry Number] FROM KVTRN WHERE %1 = ? AND %2 = ? AND [Transaction Type] = 'P'")
             .arg(chartKey(c), keyColumn(c, Trn, QStringLiteral("Case Number"))),
@@ -109,7 +110,7 @@ Currency ytdDeductible(Connection& c, const QString& chart, std::int64_t caseNum
     Currency sum;
     for (const RowData& d : deductibles) {
         for (const ApplicationRow& a : Applications::ofPayment(c, d.integer(QStringLiteral("Entry Number")))) {
-            const QDate from = TransactionLookup::cachedScalar(c, chargeDate, {a.chargeReference}).toDate();
+            const QDate from = RowQueries::cachedScalar(c, chargeDate, {a.chargeReference}).toDate();
             if (from.isValid() && from >= first && from <= last)
                 sum += a.paymentAmount;
         }
@@ -147,7 +148,7 @@ CaseEstimate caseEstimate(Connection& c, const QString& chart, std::int64_t case
     const RowData caseRow = cas.value_or(RowData());
     const bool cash = caseRow.flag(QStringLiteral("Cash Case"));
 
-    const QList<RowData> rows = TransactionLookup::selectRows(
+    const QList<RowData> rows = RowQueries::selectRows(
         c,
         QStringLiteral("SELECT * FROM KVTRN WHERE %1 = ? AND %2 = ? ORDER BY [Document Number], [Entry Number]")
             .arg(chartKey(c), keyColumn(c, Trn, QStringLiteral("Case Number"))),
@@ -218,10 +219,10 @@ QuickBalance guarantorQuickBalance(Connection& c, const QString& typed, bool enf
     QList<RowData> cases;
     // At most one switch: from a patient to the guarantor of the patient's case.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        cases = TransactionLookup::selectRows(c, byGuarantor, {guarantor});
+        cases = RowQueries::selectRows(c, byGuarantor, {guarantor});
         if (!cases.isEmpty() || attempt == 1)
             break;
-        const QList<RowData> own = TransactionLookup::selectRows(
+        const QList<RowData> own = RowQueries::selectRows(
             c,
             QStringLiteral("SELECT [Guarantor] FROM KVCAS WHERE %1 = ? ORDER BY [Case Number]")
                 .arg(keyColumn(c, QStringLiteral("KVCAS"), QStringLiteral("Chart Number"), true)),

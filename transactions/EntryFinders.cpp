@@ -1,14 +1,14 @@
 #include "EntryFinders.h"
 
 #include "Connection.h"
+#include "RowQueries.h"
 #include "TcpQuery.h"
-#include "TransactionLookup.h"
 #include "TransactionTypes.h"
 
 #include <QHash>
 #include <cmath>
 
-using TransactionLookup::keyColumn;
+using RowQueries::keyColumn;
 
 namespace EntryFinders {
 
@@ -64,7 +64,7 @@ QList<CaseLine> findCases(Connection& c, const QString& chart, const CaseCriteri
     }
 
     QHash<std::int64_t, QString> descriptions;
-    for (const RowData& r : TransactionLookup::selectRows(
+    for (const RowData& r : RowQueries::selectRows(
              c,
              QStringLiteral("SELECT [Case Number], [Description] FROM KVCAS WHERE %1 = ?")
                  .arg(keyColumn(c, QStringLiteral("KVCAS"), QStringLiteral("Chart Number"), true)),

@@ -1,8 +1,8 @@
 #include "EntryRules.h"
 
 #include "Connection.h"
+#include "RowQueries.h"
 #include "TcpTable.h"
-#include "TransactionLookup.h"
 #include "TransactionTypes.h"
 
 #include <algorithm>
@@ -86,9 +86,9 @@ QString diagnosisDescription(Connection& c, const QString& code)
 {
     if (code.trimmed().isEmpty() || !c.hasTable(QStringLiteral("KVDIA")))
         return {};
-    const auto row = TransactionLookup::selectOne(
+    const auto row = RowQueries::selectOne(
         c, QStringLiteral("SELECT [Description] FROM KVDIA WHERE %1 = ?")
-               .arg(TransactionLookup::keyColumn(c, QStringLiteral("KVDIA"), QStringLiteral("Code 1"), true)),
+               .arg(RowQueries::keyColumn(c, QStringLiteral("KVDIA"), QStringLiteral("Code 1"), true)),
         {code.trimmed().toUpper()});
     return row ? row->text(QStringLiteral("Description")) : QString();
 }

@@ -3,13 +3,13 @@
 #include "Clock.h"
 #include "Connection.h"
 #include "MessageBoxes.h"
+#include "RowQueries.h"
 #include "TcpQuery.h"
 #include "TcpTable.h"
-#include "TransactionLookup.h"
 
 #include <QSet>
 
-using TransactionLookup::keyColumn;
+using RowQueries::keyColumn;
 
 namespace {
 
@@ -20,7 +20,7 @@ std::optional<RowData> findMultiLink(Connection& c, const QString& code)
     const QString key = code.trimmed().toUpper();
     if (key.isEmpty())
         return std::nullopt;
-    return TransactionLookup::selectOne(
+    return RowQueries::selectOne(
         c, QStringLiteral("SELECT * FROM KVMUL WHERE %1 = ?").arg(keyColumn(c, Table, QStringLiteral("Code"), true)),
         {key});
 }
@@ -92,7 +92,7 @@ bool MultiLink::exists(Connection& c, const QString& code) { return findMultiLin
 
 QList<RowData> MultiLink::all(Connection& c)
 {
-    return TransactionLookup::selectRows(c, QStringLiteral("SELECT [Code], [Description], [Inactive] FROM KVMUL ORDER BY [Code]"));
+    return RowQueries::selectRows(c, QStringLiteral("SELECT [Code], [Description], [Inactive] FROM KVMUL ORDER BY [Code]"));
 }
 
 bool MultiLink::remove(Connection& c, const QString& code)
@@ -112,7 +112,7 @@ std::optional<QString> MultiLink::automaticCode(Connection& c, const QString& de
     // Every code that could be a candidate, in one read: the search below then never queries again
     // and ends after the last numbered candidate instead of cycling.
     QSet<QString> taken;
-    const QList<RowData> rows = TransactionLookup::selectRows(
+    const QList<RowData> rows = RowQueries::selectRows(
         c,
         QStringLiteral("SELECT [Code] FROM KVMUL WHERE %1 LIKE ?").arg(keyColumn(c, Table, QStringLiteral("Code"), true)),
         {prefix + u'%'});
@@ -171,7 +171,7 @@ bool MultiLink::save()
 
 QList<RowData> MultiLink::linkCodeChoices(Connection& c)
 {
-    return TransactionLookup::selectRows(
+    return RowQueries::selectRows(
         c, QStringLiteral("SELECT [Code 1], [Description], [Type] FROM KVPRO WHERE [Type] IS NULL OR [Type] < 'H' "
                           "ORDER BY [Code 1]"));
 }
@@ -182,7 +182,7 @@ MultiLinkSelect::MultiLinkSelect(Connection& c, const QDate& presetDate) : m_c(c
 
 QList<RowData> MultiLinkSelect::codes() const
 {
-    return TransactionLookup::selectRows(
+    return RowQueries::selectRows(
         m_c, QStringLiteral("SELECT [Code], [Description] FROM KVMUL WHERE [Inactive] IS NULL OR [Inactive] = ? "
                             "ORDER BY [Code]"),
         {false});

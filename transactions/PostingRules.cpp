@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "MessageBoxes.h"
+#include "RowQueries.h"
 #include "TcpTable.h"
 #include "TransactionLookup.h"
 #include "TransactionTypes.h"
@@ -10,7 +11,7 @@
 #include <cmath>
 
 using namespace TransactionTypes;
-using TransactionLookup::keyColumn;
+using RowQueries::keyColumn;
 
 namespace Posting {
 
@@ -54,7 +55,7 @@ std::optional<Allowed> allowedAmount(Connection& c, const QString& carrier, cons
                             .arg(keyColumn(c, table, QStringLiteral("Insurance Code"), true),
                                  keyColumn(c, table, QStringLiteral("Procedure")),
                                  keyColumn(c, table, QStringLiteral("Modifiers")));
-    auto row = TransactionLookup::selectOne(c, sql, {carrier.toUpper(), procedure, modifiers});
+    auto row = RowQueries::selectOne(c, sql, {carrier.toUpper(), procedure, modifiers});
     if (!row)
         return std::nullopt;
     return Allowed{row->money(QStringLiteral("Amount")), row->flag(QStringLiteral("Non_Covered"))};

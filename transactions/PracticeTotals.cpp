@@ -2,7 +2,7 @@
 
 #include "Connection.h"
 #include "Formats.h"
-#include "TransactionLookup.h"
+#include "RowQueries.h"
 
 #include <limits>
 
@@ -46,7 +46,7 @@ Kind kindOf(QByteArrayView type)
 
 struct Pass {
     PracticeTotals& t;
-    PracticeTotalsProgress* progress;
+    BatchProgress* progress;
     std::int64_t rows = 0;
     std::int64_t position = 0;
 
@@ -93,7 +93,7 @@ struct Pass {
         rows += count;
         while (position < rows / RowsPerStep) {
             ++position;
-            if (progress && !progress->advance(position))
+            if (progress && !progress->advance(1))
                 return false;
         }
         return true;
@@ -154,7 +154,7 @@ QList<Group> sumByType(Statement& st, std::int64_t& count, bool* fractions = nul
 // The meter's maximum is known once the server has counted the rows, so it starts here.
 bool readByServerSums(Connection& c, Pass& pass)
 {
-    const QString key = TransactionLookup::keyColumn(c, QStringLiteral("KVTRN"), QStringLiteral("Entry Number"));
+    const QString key = RowQueries::keyColumn(c, QStringLiteral("KVTRN"), QStringLiteral("Entry Number"));
     Statement& all = c.cached(QStringLiteral("SELECT [Transaction Type], COUNT(*), SUM(%1), "
                                              "SUM(CASE WHEN %1 % 100 <> 0 THEN 1 ELSE 0 END) "
                                              "FROM KVTRN GROUP BY [Transaction Type]")
@@ -164,7 +164,7 @@ bool readByServerSums(Connection& c, Pass& pass)
     bool fractions = false;
     const QList<Group> groups = sumByType(all, total, &fractions);
     if (pass.progress)
-        pass.progress->start(total / RowsPerStep);
+        pass.progress->start(PracticeTotals::Text, total / RowsPerStep);
     if (!fractions) {
         for (const Group& g : groups)
             pass.addRows(g.kind, g.count, g.sum);
@@ -214,17 +214,15 @@ bool readByServerSums(Connection& c, Pass& pass)
 
 } // namespace
 
-PracticeTotals computePracticeTotals(Connection& c, PracticeTotalsProgress* progress)
+PracticeTotals computePracticeTotals(Connection& c, BatchProgress* progress)
 {
     PracticeTotals totals;
     if (progress && c.kind() == EngineKind::Sqlite) {
-        const std::int64_t count = TransactionLookup::cachedScalar(c, QStringLiteral("SELECT COUNT(*) FROM KVTRN"), {}).toInt();
-        progress->start(count / RowsPerStep);
+        const std::int64_t count = RowQueries::cachedScalar(c, QStringLiteral("SELECT COUNT(*) FROM KVTRN"), {}).toInt();
+        progress->start(PracticeTotals::Text, count / RowsPerStep);
     }
     Pass pass{totals, progress};
     const bool done = c.kind() == EngineKind::Sqlite ? readAll(c, pass) : readByServerSums(c, pass);
-    if (progress)
-        progress->finish();
     if (!done) {
         PracticeTotals skipped;
         skipped.skipped = true;

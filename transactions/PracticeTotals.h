@@ -1,25 +1,12 @@
 #pragma once
 
+#include "BatchProgress.h"
 #include "Currency.h"
 
 #include <QString>
 #include <cstdint>
 
 class Connection;
-
-// The progress meter of the practice-totals pass: "Please Wait..." with "Accumulating the Practice
-// Totals" and a "&Skip" button.
-class PracticeTotalsProgress
-{
-public:
-    virtual ~PracticeTotalsProgress() = default;
-    // Once, before the first row: the meter's maximum (the row count divided by 500).
-    virtual void start(std::int64_t maximum) = 0;
-    // After every 500 rows, with the meter's new position. Answers false when the user has pressed
-    // "&Skip": the pass stops there.
-    virtual bool advance(std::int64_t position) = 0;
-    virtual void finish() {}
-};
 
 // The practice's totals over every transaction, for the reports that show the receivables total.
 struct PracticeTotals {
@@ -49,4 +36,8 @@ private:
 
 // Reads every KVTRN row once (streamed, never the whole table in memory) and adds its Amount by
 // type; each running figure is rounded by the money rule after every addition.
-PracticeTotals computePracticeTotals(Connection& c, PracticeTotalsProgress* progress = nullptr);
+//
+// The progress shows "Please Wait..." (the window's title) with "Accumulating the Practice Totals"
+// and a "&Skip" button: start(Text, rows / 500), then advance(1) after every 500 rows; when it
+// answers false (the user skipped) the pass stops there and every figure reads "Skipped".
+PracticeTotals computePracticeTotals(Connection& c, BatchProgress* progress = nullptr);

@@ -12,6 +12,7 @@
 #include "MessageBoxes.h"
 #include "MultiLink.h"
 #include "PayCharges.h"
+#include "RowQueries.h"
 #include "TcpQuery.h"
 #include "TcpTable.h"
 #include "TransactionLookup.h"
@@ -21,7 +22,7 @@
 
 using namespace TransactionTypes;
 using namespace EntryRules;
-using TransactionLookup::keyColumn;
+using RowQueries::keyColumn;
 using namespace EntryColumns;
 
 // ---------------------------------------------------------------- construction
@@ -145,7 +146,7 @@ TransactionEntry::ChartResult TransactionEntry::chooseChart(const QString& typed
     m_patientRowid = t.recNo();
     m_chart = chart;
     m_patient = patient;
-    m_cases = TransactionLookup::selectRows(
+    m_cases = RowQueries::selectRows(
         m_c,
         QStringLiteral("SELECT * FROM KVCAS WHERE %1 = ? ORDER BY [Case Number]")
             .arg(keyColumn(m_c, QStringLiteral("KVCAS"), QStringLiteral("Chart Number"), true)),
@@ -240,7 +241,7 @@ QString TransactionEntry::buildCaseAlert()
             const QString carrier = m_case.text(QStringLiteral("Insurance Carrier #%1").arg(n)).trimmed();
             if (carrier.isEmpty())
                 continue;
-            const auto row = TransactionLookup::selectOne(m_c, sql, {carrier.toUpper()});
+            const auto row = RowQueries::selectOne(m_c, sql, {carrier.toUpper()});
             if (row && row->flag(QStringLiteral("Inactive")))
                 add(QStringLiteral("The %1 insurance carrier for this case (").arg(QLatin1String(positions[n - 1])) + carrier
                     + QStringLiteral(") is inactive."));
@@ -307,7 +308,7 @@ bool TransactionEntry::checkSuperbill(const QString& number)
         m_superbillMissing = serialized;
         return true;
     }
-    const auto row = TransactionLookup::selectOne(
+    const auto row = RowQueries::selectOne(
         m_c, QStringLiteral("SELECT [Chart Number] FROM KVSTR WHERE [Document Number] = ?"), {std::int64_t(n)});
     if (!row) {
         m_superbillMissing = serialized;

@@ -12,6 +12,7 @@
 #include "MessageBoxes.h"
 #include "MultiLink.h"
 #include "PayCharges.h"
+#include "RowQueries.h"
 #include "TcpQuery.h"
 #include "TcpTable.h"
 #include "TransactionLookup.h"
@@ -21,7 +22,7 @@
 
 using namespace TransactionTypes;
 using namespace EntryRules;
-using TransactionLookup::keyColumn;
+using RowQueries::keyColumn;
 using namespace EntryColumns;
 
 // ---------------------------------------------------------------- applying a payment
@@ -33,7 +34,7 @@ QString TransactionEntry::payorName(const RowData& payment) const
         const QString carrier = m_case.text(QStringLiteral("Insurance Carrier #%1").arg(n)).trimmed();
         if (carrier.isEmpty() || !m_c.hasTable(QStringLiteral("KVINS")))
             return carrier;
-        const auto row = TransactionLookup::selectOne(
+        const auto row = RowQueries::selectOne(
             m_c, QStringLiteral("SELECT [Name] FROM KVINS WHERE %1 = ?")
                      .arg(keyColumn(m_c, QStringLiteral("KVINS"), QStringLiteral("Code"), true)),
             {carrier.toUpper()});

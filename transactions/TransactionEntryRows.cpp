@@ -12,6 +12,7 @@
 #include "MessageBoxes.h"
 #include "MultiLink.h"
 #include "PayCharges.h"
+#include "RowQueries.h"
 #include "TcpQuery.h"
 #include "TcpTable.h"
 #include "TransactionLookup.h"
@@ -21,7 +22,7 @@
 
 using namespace TransactionTypes;
 using namespace EntryRules;
-using TransactionLookup::keyColumn;
+using RowQueries::keyColumn;
 using namespace EntryColumns;
 
 namespace {

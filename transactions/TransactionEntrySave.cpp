@@ -12,6 +12,7 @@
 #include "Formats.h"
 #include "MessageBoxes.h"
 #include "PatientDue.h"
+#include "RowQueries.h"
 #include "StatementCompletion.h"
 #include "TcpTable.h"
 #include "TransactionLookup.h"
@@ -21,7 +22,7 @@
 
 using namespace TransactionTypes;
 using namespace EntryRules;
-using TransactionLookup::keyColumn;
+using RowQueries::keyColumn;
 using namespace EntryColumns;
 
 namespace {

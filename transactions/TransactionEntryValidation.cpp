@@ -5,6 +5,7 @@
 #include "Connection.h"
 #include "EntryRules.h"
 #include "MessageBoxes.h"
+#include "RowQueries.h"
 #include "TransactionLookup.h"
 
 #include <QSet>
@@ -12,7 +13,7 @@
 
 using namespace TransactionTypes;
 using namespace EntryRules;
-using TransactionLookup::keyColumn;
+using RowQueries::keyColumn;
 using namespace EntryColumns;
 
 namespace {
@@ -122,7 +123,7 @@ bool TransactionEntry::validateRow(Grid grid, int i, bool& futureAnswered, bool&
                     providerBox);
     if (m_c.hasTable(QStringLiteral("KVPHY"))) {
         const auto& doctor = lookup(out.providers, provider.toUpper(), [&] {
-            return TransactionLookup::selectOne(m_c, QStringLiteral("SELECT [Inactive] FROM KVPHY WHERE %1 = ?")
+            return RowQueries::selectOne(m_c, QStringLiteral("SELECT [Inactive] FROM KVPHY WHERE %1 = ?")
                                                          .arg(keyColumn(m_c, QStringLiteral("KVPHY"), QStringLiteral("Code"), true)),
                                                 {provider.toUpper()});
         });
@@ -170,7 +171,7 @@ bool TransactionEntry::validateRow(Grid grid, int i, bool& futureAnswered, bool&
             const auto& dia = lookup(out.diagnoses, c.toUpper(), [&]() -> std::optional<RowData> {
                 if (!m_c.hasTable(QStringLiteral("KVDIA")))
                     return std::nullopt;
-                return TransactionLookup::selectOne(
+                return RowQueries::selectOne(
                     m_c, QStringLiteral("SELECT [Inactive], [Approved] FROM KVDIA WHERE %1 = ?")
                              .arg(keyColumn(m_c, QStringLiteral("KVDIA"), QStringLiteral("Code 1"), true)),
                     {c.toUpper()});
@@ -224,7 +225,7 @@ bool TransactionEntry::validateRow(Grid grid, int i, bool& futureAnswered, bool&
         const int number = document.toInt(&numeric);   // superbill numbers are 32-bit
         if (numeric) {
             const auto& superbill = lookup(out.superbills, document, [&] {
-                return TransactionLookup::selectOne(
+                return RowQueries::selectOne(
                     m_c, QStringLiteral("SELECT [Chart Number] FROM KVSTR WHERE [Document Number] = ?"), {std::int64_t(number)});
             });
             const QString owner = superbill ? superbill->text(QStringLiteral("Chart Number")).trimmed() : QString();

@@ -1,56 +1,13 @@
 #include "TransactionLookup.h"
 
 #include "Connection.h"
-#include "TcpQuery.h"
+#include "RowQueries.h"
 #include "TransactionTypes.h"
 
 namespace TransactionLookup {
 
-QString keyColumn(Connection& c, const QString& table, const QString& column, bool upper)
-{
-    IndexPart part;
-    part.terms = {IndexTerm{false, column}};
-    part.upper = upper;
-    return c.engine().indexPartSql(c.tableDef(table), part);
-}
-
-QList<RowData> selectRows(Connection& c, const QString& sql, const QList<Value>& params)
-{
-    TcpQuery q(c);
-    q.setSql(sql);
-    q.setParams(params);
-    q.open();
-    QList<RowData> rows;
-    while (!q.eof()) {
-        RowData row;
-        for (int i = 0; i < q.fieldCount(); ++i)
-            row.set(q.fieldName(i), q.value(i));
-        rows.append(std::move(row));
-        q.next();
-    }
-    return rows;
-}
-
-std::optional<RowData> selectOne(Connection& c, const QString& sql, const QList<Value>& params)
-{
-    QList<RowData> rows = selectRows(c, sql, params);
-    if (rows.isEmpty())
-        return std::nullopt;
-    return std::move(rows.first());
-}
-
-Value cachedScalar(Connection& c, const QString& sql, const QList<Value>& params)
-{
-    Statement& st = c.cached(sql);
-    st.reset();
-    for (int i = 0; i < params.size(); ++i)
-        st.bind(i, params[i]);
-    Value v;
-    if (st.next())
-        v = st.value(0);
-    st.reset();
-    return v;
-}
+using RowQueries::keyColumn;
+using RowQueries::selectOne;
 
 std::optional<RowData> findCode(Connection& c, const QString& code)
 {

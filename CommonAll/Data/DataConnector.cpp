@@ -35,14 +35,6 @@ DataNotFoundPrompt::DataNotFoundPrompt(const QString& path, bool missingRights)
         m_details = QStringLiteral("You do not have rights to ") + path + QStringLiteral(".");
 }
 
-DataConnector::DataConnector(ServerType type, QString remoteConninfo)
-    : m_type(type), m_conninfo(std::move(remoteConninfo))
-{
-    if (m_type == ServerType::Internet)
-        throw DataError(DataError::EngineError,
-                        QStringLiteral("The internet server is not supported; choose LOCAL or REMOTE."));
-}
-
 bool DataConnector::checkRights(const QString& folder)
 {
     const QString probe = QDir(folder).filePath(QStringLiteral("rtest.tst"));
@@ -80,70 +72,4 @@ QString DataConnector::schemaForFolder(const QString& folder)
     if (name.isEmpty() || name[0].isDigit())
         name.prepend(QStringLiteral("p_"));
     return name;
-}
-
-std::unique_ptr<Connection> DataConnector::tryRoot(const QString& rootPath, bool& missingRights)
-{
-    missingRights = false;
-    if (m_type == ServerType::Remote)
-        return Connection::openPostgres(m_conninfo, QStringLiteral("shared"), true);
-    if (!QFileInfo(rootPath).isDir() || !checkRights(rootPath)) {
-        missingRights = QFileInfo(rootPath).isDir();
-        return nullptr;
-    }
-    return Connection::openSqlite(QDir(rootPath).filePath(SharedDatabaseFile), true);
-}
-
-std::unique_ptr<Connection> DataConnector::connectRoot(QString& rootPath, ConnectorUi& ui)
-{
-    rootPath = normalizePath(rootPath);
-    for (;;) {
-        ui.status(m_type == ServerType::Remote ? QStringLiteral("Looking for remote server...")
-                                               : QStringLiteral("Connecting to local server..."));
-        bool missingRights = false;
-        std::unique_ptr<Connection> c;
-        try {
-            c = tryRoot(rootPath, missingRights);
-        } catch (const DataError&) {
-            c.reset();
-        }
-        if (c) {
-            ui.status(QStringLiteral("Connecting."));
-            return c;
-        }
-        DataNotFoundPrompt prompt(rootPath, missingRights);
-        switch (ui.dataNotFound(prompt)) {
-        case DataNotFoundPrompt::Outcome::Retry:
-            break;
-        case DataNotFoundPrompt::Outcome::ChangeData:
-            if (auto chosen = ui.chooseRootFolder(rootPath))
-                rootPath = normalizePath(*chosen);
-            break;
-        case DataNotFoundPrompt::Outcome::Cancel:
-            return nullptr;
-        }
-    }
-}
-
-std::unique_ptr<Connection> DataConnector::openPractice(const QString& folder, bool create)
-{
-    const QString dir = practiceFolder(folder);
-    if (m_type == ServerType::Remote)
-        return Connection::openPostgres(m_conninfo, schemaForFolder(dir), create);
-    if (create)
-        QDir().mkpath(dir);
-    return Connection::openSqlite(QDir(dir).filePath(PracticeDatabaseFile), create);
-}
-
-bool DataConnector::practiceExists(const QString& folder)
-{
-    const QString dir = practiceFolder(folder);
-    if (m_type == ServerType::Local)
-        return QFileInfo::exists(QDir(dir).filePath(PracticeDatabaseFile));
-    try {
-        auto c = Connection::openPostgres(m_conninfo, schemaForFolder(dir), false);
-        return c->hasTable(QStringLiteral("KVOPT"));
-    } catch (const DataError&) {
-        return false;
-    }
 }

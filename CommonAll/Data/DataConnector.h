@@ -60,13 +60,12 @@ public:
     virtual std::optional<QString> chooseRootFolder(const QString& current) = 0;
 };
 
-// Connecting to the root data folder and to practice folders.
+// Paths and names of the data folders. Connecting to the root folder and opening practices is
+// PracticeStore's (shell), which works on either engine.
 class DataConnector
 {
 public:
-    DataConnector(ServerType type, QString remoteConninfo = {});
-
-    ServerType serverType() const { return m_type; }
+    DataConnector() = delete;
 
     // Writes and removes a test file "rtest.tst" in the folder.
     static bool checkRights(const QString& folder);
@@ -74,23 +73,6 @@ public:
     static QString normalizePath(const QString& path);
     // A path naming the practice database (or the old dictionary file) is cut back to its folder.
     static QString practiceFolder(const QString& path);
-
-    // The connection loop of start-up: try, and on failure ask Retry / Change Data / Cancel until
-    // connected or cancelled. rootPath is updated when the user changes it. nullptr: cancelled
-    // (the program ends).
-    std::unique_ptr<Connection> connectRoot(QString& rootPath, ConnectorUi& ui);
-
-    // Opens a practice: LOCAL, the practice database in the folder; REMOTE, the schema named
-    // after the folder's last part. create=false refuses a practice that does not exist.
-    std::unique_ptr<Connection> openPractice(const QString& folder, bool create);
-    // Whether a folder holds a practice (the test of the Open Practice window).
-    bool practiceExists(const QString& folder);
     // The PostgreSQL schema of a practice folder.
     static QString schemaForFolder(const QString& folder);
-
-private:
-    std::unique_ptr<Connection> tryRoot(const QString& rootPath, bool& missingRights);
-
-    ServerType m_type;
-    QString m_conninfo;
 };

@@ -212,22 +212,6 @@ TM_ENGINE_TEST_SUITE(LayerServicesTest);
 
 // ---- connecting to the root folder
 
-class ScriptedConnectorUi : public ConnectorUi
-{
-public:
-    QStringList statuses;
-    QList<DataNotFoundPrompt::Outcome> answers;
-    QStringList details;
-    QString newFolder;
-    void status(const QString& text) override { statuses << text; }
-    DataNotFoundPrompt::Outcome dataNotFound(DataNotFoundPrompt& prompt) override
-    {
-        details << prompt.details();
-        return answers.takeFirst();
-    }
-    std::optional<QString> chooseRootFolder(const QString&) override { return newFolder; }
-};
-
 TEST(DataConnector, ServerTypeMustBeSpecified)
 {
     EXPECT_EQ(serverTypeFromSetting(QStringLiteral("local")), ServerType::Local);
@@ -238,29 +222,6 @@ TEST(DataConnector, ServerTypeMustBeSpecified)
     } catch (const DataError& e) {
         EXPECT_EQ(e.text(), QStringLiteral("Server type has not been specified"));
     }
-}
-
-TEST(DataConnector, MissingRootFolderAsksUntilChangedOrCancelled)
-{
-    QTemporaryDir dir;
-    const QString good = dir.filePath(QStringLiteral("root"));
-    QDir().mkpath(good);
-    ScriptedConnectorUi ui;
-    ui.answers = {DataNotFoundPrompt::Outcome::Retry, DataNotFoundPrompt::Outcome::ChangeData};
-    ui.newFolder = good;
-    QString root = dir.filePath(QStringLiteral("missing"));
-    DataConnector connector(ServerType::Local);
-    auto c = connector.connectRoot(root, ui);
-    ASSERT_TRUE(c);
-    EXPECT_EQ(root, good);
-    EXPECT_TRUE(ui.answers.isEmpty());
-    EXPECT_EQ(ui.statuses.last(), QStringLiteral("Connecting."));
-    EXPECT_TRUE(QFile::exists(QDir(good).filePath(SharedDatabaseFile)));
-    EXPECT_FALSE(QFile::exists(QDir(good).filePath(QStringLiteral("rtest.tst"))));
-
-    ui.answers = {DataNotFoundPrompt::Outcome::Cancel};
-    QString gone = dir.filePath(QStringLiteral("gone"));
-    EXPECT_FALSE(connector.connectRoot(gone, ui));
 }
 
 TEST(DataConnector, DataNotFoundPromptTexts)

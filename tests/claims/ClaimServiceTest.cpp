@@ -5,9 +5,9 @@
 
 #include "PostingFixture.h"
 #include "PracticeDatabase.h"
+#include "RowQueries.h"
 #include "SchemaTable.h"
 #include "TcpQuery.h"
-#include "TransactionLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ protected:
     std::int64_t addClaim() { return insert(QStringLiteral("KVCLA"), row({{"Chart Number", chart}, {"Case Number", caseNumber}})); }
     std::optional<RowData> claim(std::int64_t n)
     {
-        return TransactionLookup::selectOne(db(), QStringLiteral("SELECT * FROM KVCLA WHERE [Claim Number] = ?"), {n});
+        return RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVCLA WHERE [Claim Number] = ?"), {n});
     }
 
     const QString chart = QStringLiteral("SMIJO000");

@@ -1,8 +1,8 @@
 #include "DepositService.h"
 
 #include "PostingFixture.h"
+#include "RowQueries.h"
 #include "SchemaTable.h"
-#include "TransactionLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ protected:
 
     RowData depositRow()
     {
-        return *TransactionLookup::selectOne(db(), QStringLiteral("SELECT * FROM KVDEP WHERE [Entry Number] = ?"), {deposit});
+        return *RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVDEP WHERE [Entry Number] = ?"), {deposit});
     }
 
     const QString chart = QStringLiteral("SMIJO000");

@@ -1,8 +1,8 @@
 #include "AppointmentPhones.h"
 #include "MasterFileFixture.h"
 #include "PatientEditor.h"
+#include "RowQueries.h"
 #include "TcpQuery.h"
-#include "TransactionLookup.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST_P(PatientEditorTest, NewRecordStartsWithItsDefaultsAndTheBillingCode)
     EXPECT_FALSE(editor().isModified());
 
     EXPECT_EQ(count(QStringLiteral("KVBCO")), 1);
-    const RowData code = TransactionLookup::selectOne(db(), QStringLiteral("SELECT * FROM KVBCO")).value_or(RowData());
+    const RowData code = RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVBCO")).value_or(RowData());
     EXPECT_EQ(code.text(QStringLiteral("Code")), QStringLiteral("A"));
     EXPECT_EQ(code.text(QStringLiteral("Description")), QStringLiteral("Default Billing Code"));
     EXPECT_EQ(code.date(QStringLiteral("Date Created")), clock.today());

@@ -1,5 +1,6 @@
 #include "SampleFixture.h"
 
+#include "LedgerInvariants.h"
 #include "PracticeCheck.h"
 #include "TcpQuery.h"
 #include "TutorialData.h"
@@ -42,7 +43,7 @@ protected:
 // faulty row and what differs, and nothing else.
 TEST_P(PracticeCheckTest, ReportsEachKindOfBreachAtItsRow)
 {
-    ASSERT_TRUE(PracticeCheck(db()).run().isEmpty()) << describe(PracticeCheck(db()).run()).toStdString();
+    ASSERT_TRUE(PracticeCheck::breaches(db()).isEmpty()) << describe(PracticeCheck::breaches(db())).toStdString();
 
     // Settled charges: what they owe does not reach the patient's remainder.
     const std::int64_t insured = firstEntry("[Transaction Type] = 'A' AND [Insurance 1 Amount Paid] < 0 AND [Guarantor Paid] = ?", {true});
@@ -62,48 +63,48 @@ TEST_P(PracticeCheckTest, ReportsEachKindOfBreachAtItsRow)
         const char* what;
         QString sql;
         QList<Value> params;
-        Breach::Kind kind;
+        QString kind;
         QString table, key, detail;   // detail: a part of the text
     } faults[] = {
         {"amount paid off its applications",
          QStringLiteral("UPDATE KVTRN SET [Insurance 1 Amount Paid] = [Insurance 1 Amount Paid] - 1 WHERE [Entry Number] = ?"),
-         {insured}, Breach::Kind::PaidAmounts, QStringLiteral("KVTRN"), entry.arg(insured),
+         {insured}, LedgerInvariants::PaidAmounts, QStringLiteral("KVTRN"), entry.arg(insured),
          QStringLiteral("Insurance 1 Amount Paid is")},
         {"adjustment amount without its application",
          QStringLiteral("UPDATE KVTRN SET [Adjustment Amount] = -2.5 WHERE [Entry Number] = ?"),
-         {charge}, Breach::Kind::PaidAmounts, QStringLiteral("KVTRN"), entry.arg(charge),
+         {charge}, LedgerInvariants::PaidAmounts, QStringLiteral("KVTRN"), entry.arg(charge),
          QStringLiteral("Adjustment Amount is -2.50; its applications sum to")},
         {"unapplied amount off",
          QStringLiteral("UPDATE KVTRN SET [Unapplied Amount] = [Unapplied Amount] + 3 WHERE [Entry Number] = ?"),
-         {payment}, Breach::Kind::Unapplied, QStringLiteral("KVTRN"), entry.arg(payment), QStringLiteral("Unapplied Amount is 3.00")},
+         {payment}, LedgerInvariants::Unapplied, QStringLiteral("KVTRN"), entry.arg(payment), QStringLiteral("Unapplied Amount is 3.00")},
         {"deductible with an unapplied amount",
          QStringLiteral("UPDATE KVTRN SET [Unapplied Amount] = -5 WHERE [Entry Number] = ?"),
-         {deductible}, Breach::Kind::Unapplied, QStringLiteral("KVTRN"), entry.arg(deductible),
+         {deductible}, LedgerInvariants::Unapplied, QStringLiteral("KVTRN"), entry.arg(deductible),
          QStringLiteral("Unapplied Amount of a deductible is -5.00")},
         {"application of a payment that is gone",
          QStringLiteral("INSERT INTO KVPAX ([Payment Reference], [Charge Reference], [Payment Amount], [Who Paid], [Deposit ID]) "
                         "VALUES (?, ?, 0, 'G', 0)"),
-         {std::int64_t(900000001), charge}, Breach::Kind::OrphanApplication, QStringLiteral("KVPAX"),
+         {std::int64_t(900000001), charge}, LedgerInvariants::OrphanApplication, QStringLiteral("KVPAX"),
          QStringLiteral("Payment Reference 900000001, Charge Reference %1").arg(charge),
          QStringLiteral("no transaction for the payment 900000001")},
         {"claim number without a claim",
          QStringLiteral("UPDATE KVTRN SET [Claim Number] = 999999 WHERE [Entry Number] = ?"),
-         {charge}, Breach::Kind::MissingClaim, QStringLiteral("KVTRN"), entry.arg(charge),
+         {charge}, LedgerInvariants::MissingClaim, QStringLiteral("KVTRN"), entry.arg(charge),
          QStringLiteral("Claim Number 999999 is not in KVCLA")},
         {"statement number without a statement",
          QStringLiteral("UPDATE KVTRN SET [Statement Number] = 999998 WHERE [Entry Number] = ?"),
-         {charge}, Breach::Kind::MissingStatement, QStringLiteral("KVTRN"), entry.arg(charge),
+         {charge}, LedgerInvariants::MissingStatement, QStringLiteral("KVTRN"), entry.arg(charge),
          QStringLiteral("Statement Number 999998 is not in KVSTA")},
         {"stored account total off",
          QStringLiteral("UPDATE KVPAT SET [Patient Reference Balance] = [Patient Reference Balance] + 10 WHERE [Chart Number] = ?"),
-         {chart}, Breach::Kind::PatientBalance, QStringLiteral("KVPAT"), QStringLiteral("Chart ") + chart,
+         {chart}, LedgerInvariants::PatientBalance, QStringLiteral("KVPAT"), QStringLiteral("Chart ") + chart,
          QStringLiteral("Patient Reference Balance is")},
     };
     for (const auto& f : faults) {
         SCOPED_TRACE(f.what);
         Transaction tx(db());
         ASSERT_EQ(TcpQuery::exec(db(), f.sql, f.params), 1);
-        const QList<Breach> breaches = PracticeCheck(db()).run();
+        const QList<Breach> breaches = PracticeCheck::breaches(db());
         ASSERT_EQ(breaches.size(), 1) << describe(breaches).toStdString();
         EXPECT_EQ(breaches[0].kind, f.kind);
         EXPECT_EQ(breaches[0].table, f.table);
@@ -111,7 +112,7 @@ TEST_P(PracticeCheckTest, ReportsEachKindOfBreachAtItsRow)
         EXPECT_TRUE(breaches[0].detail.contains(f.detail)) << breaches[0].text().toStdString();
         tx.rollback();
     }
-    EXPECT_TRUE(PracticeCheck(db()).run().isEmpty());
+    EXPECT_TRUE(PracticeCheck::breaches(db()).isEmpty());
 }
 
 // A charge changed on its own shows in its amounts paid, in its patient's stored balances, and in
@@ -123,9 +124,9 @@ TEST_P(PracticeCheckTest, ReportsEveryBreachNotOnlyTheFirst)
         db(), QStringLiteral("UPDATE KVTRN SET [Guarantor Amount Paid] = [Guarantor Amount Paid] - 1 WHERE [Transaction Type] = 'A'"));
     ASSERT_GT(changed, 1);
     std::int64_t paid = 0;
-    for (const Breach& b : PracticeCheck(db()).run()) {
-        EXPECT_TRUE(b.kind == Breach::Kind::PaidAmounts || b.kind == Breach::Kind::PatientBalance) << b.text().toStdString();
-        paid += b.kind == Breach::Kind::PaidAmounts;
+    for (const Breach& b : PracticeCheck::breaches(db())) {
+        EXPECT_TRUE(b.kind == LedgerInvariants::PaidAmounts || b.kind == LedgerInvariants::PatientBalance) << b.text().toStdString();
+        paid += b.kind == LedgerInvariants::PaidAmounts;
     }
     EXPECT_EQ(paid, changed);
 }

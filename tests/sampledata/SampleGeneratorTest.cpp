@@ -54,7 +54,7 @@ TEST_P(SampleGeneratorTest, TutorialPracticeHoldsTogetherAndEndsToday)
 
     EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM KVPAT WHERE [Patient Type] = 'Patient'")),
               SampleGenerator::TutorialPatients);
-    const QList<Breach> breaches = PracticeCheck(db()).run();
+    const QList<Breach> breaches = PracticeCheck::breaches(db());
     EXPECT_TRUE(breaches.isEmpty()) << breachList(breaches).toStdString();
 
     const QDate newest = TcpQuery::scalar(db(), QStringLiteral("SELECT MAX([Date From]) FROM KVTRN")).toDate();
@@ -85,23 +85,33 @@ TEST_P(SampleGeneratorTest, SameSeedSamePracticeAndReusedLinesAreTheRulesOwn)
 // practice with every kind of case and posting in it.
 TEST_P(SampleGeneratorTest, StoppedRunKeepsWholeBatchesOfEveryKind)
 {
-    // A batch is about a twentieth of the practice: the first holds some 400 patients.
+    // A batch is a hundred households: the first two hold some 500 patients.
     SampleGenerator g(3, 8000);
-    std::int64_t reports = 0, lastDone = -1;
-    const SampleGenerator::Counts n = g.generate(db(), [&](std::int64_t done, std::int64_t total) {
-        EXPECT_EQ(total, 8000);
-        EXPECT_GE(done, lastDone);
-        lastDone = done;
-        return ++reports < 2;   // stop after the first batch
-    });
-    EXPECT_EQ(reports, 2);
-    EXPECT_GT(n.patients, 200);
+    struct StopAfterSecondBatch : BatchProgress {
+        void start(const QString& caption, std::int64_t total) override
+        {
+            EXPECT_EQ(caption, SampleGenerator::caption());
+            EXPECT_EQ(total, 8000);
+        }
+        bool advance(std::int64_t n) override
+        {
+            done += n;
+            return ++reports < 2;
+        }
+        void note(const QString& text) override { ADD_FAILURE() << text.toStdString(); }
+        std::int64_t reports = 0, done = 0;
+    } progress;
+    const SampleGenerator::Counts n = g.generate(db(), &progress);
+    EXPECT_EQ(progress.reports, 2);
+    EXPECT_TRUE(n.stopped);
+    EXPECT_EQ(progress.done, n.patients);
+    EXPECT_GT(n.patients, 300);
     EXPECT_LT(n.patients, 1000);
     EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM KVPAT WHERE [Patient Type] = 'Patient'")), n.patients);
     EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM KVTRN")), n.transactions);
     EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM KVPAX")), n.applications);
 
-    const QList<Breach> breaches = PracticeCheck(db()).run();
+    const QList<Breach> breaches = PracticeCheck::breaches(db());
     EXPECT_TRUE(breaches.isEmpty()) << breachList(breaches).toStdString();
 
     const struct {

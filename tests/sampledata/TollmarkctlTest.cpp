@@ -110,7 +110,7 @@ TEST_P(TollmarkctlTest, CreatesFillsDescribesAndChecksAPractice)
              QStringLiteral("11")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Generated 50 patients"))) << r.out.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("100% (50/50 patients)"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();   // no progress into a pipe
 
     r = run({QStringLiteral("stats"), m_folder});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();

@@ -1,5 +1,5 @@
 // Every window of the shell opens, binds to its logic and closes (offscreen). With
-// TOLLMARK_SHOT_DIR set, each window is also saved there as a picture for a look by eye.
+// TOLLMARK_SHOTS set, each window is also saved there as a picture for a look by eye.
 
 #include "PracticeOptions.h"
 #include "GuiApplication.h"
@@ -26,6 +26,7 @@
 #include "TformWhichConversion.h"
 #include "TutorialPractice.h"
 #include "WindowPlacement.h"
+#include "Shots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,9 +59,7 @@ protected:
         window.show();
         QApplication::processEvents();
         EXPECT_TRUE(window.isVisible()) << name.toStdString();
-        const QString dir = qEnvironmentVariable("TOLLMARK_SHOT_DIR");
-        if (!dir.isEmpty())
-            window.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+        saveShot(window, name);
         window.close();
         QApplication::processEvents();
         EXPECT_FALSE(window.isVisible()) << name.toStdString();
@@ -264,8 +263,7 @@ TEST_P(ShellWindowsTest, MainWindowShowsThePracticeItsCommandsAndItsStatusLine)
             QApplication::processEvents();
             EXPECT_TRUE(menu->isVisible());
             EXPECT_FALSE(menu->actions().isEmpty());
-            if (const QString dir = qEnvironmentVariable("TOLLMARK_SHOT_DIR"); !dir.isEmpty())
-                menu->grab().save(QDir(dir).filePath(QStringLiteral("menu-%1.png").arg(top->text().remove(u'&'))));
+            saveShot(*menu, QStringLiteral("menu-%1").arg(top->text().remove(u'&')));
             menu->hide();
         }
         openAndClose(window, QStringLiteral("main-window"));

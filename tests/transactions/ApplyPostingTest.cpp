@@ -2,10 +2,10 @@
 
 #include "FixedSession.h"
 #include "PostingFixture.h"
+#include "RowQueries.h"
 #include "ScriptedMessageBoxes.h"
 #include "Settings.h"
 #include "TcpQuery.h"
-#include "TransactionLookup.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ protected:
 
     std::optional<RowData> application(std::int64_t payment)
     {
-        return TransactionLookup::selectOne(db(), QStringLiteral("SELECT * FROM KVPAX WHERE [Payment Reference] = ?"), {payment});
+        return RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVPAX WHERE [Payment Reference] = ?"), {payment});
     }
 
     QTemporaryDir folder;

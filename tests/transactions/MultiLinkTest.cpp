@@ -1,6 +1,6 @@
 #include "EntryFixture.h"
 #include "MultiLink.h"
-#include "TransactionLookup.h"
+#include "RowQueries.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST_P(MultiLinkTest, BlankCodesAreAssignedFromTheDescription)
     };
     for (const auto& c : cases)
         EXPECT_EQ(saveNew(QString(), QString::fromLatin1(c.description)), QString::fromLatin1(c.code)) << c.description;
-    const auto row = TransactionLookup::selectOne(db(), QStringLiteral("SELECT * FROM KVMUL WHERE [Code] = 'OFFICE0000'"));
+    const auto row = RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVMUL WHERE [Code] = 'OFFICE0000'"));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->text("User Code"), QStringLiteral("USER1"));
     EXPECT_EQ(row->date("Date Created"), QDate(2026, 12, 12));
@@ -92,7 +92,7 @@ TEST_P(MultiLinkTest, ATypedCodeMustBeUnique)
     EXPECT_FALSE(edit.save());
     EXPECT_FALSE(edit.open(QStringLiteral("NONE")));
     EXPECT_EQ(count("KVMUL"), 2);
-    const auto ov1 = TransactionLookup::selectOne(db(), QStringLiteral("SELECT * FROM KVMUL WHERE [Code] = 'OV1'"));
+    const auto ov1 = RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVMUL WHERE [Code] = 'OV1'"));
     EXPECT_EQ(ov1->text("Link Code 2"), QStringLiteral("LAB"));
 }
 

@@ -1,7 +1,7 @@
 #include "PatientDue.h"
 #include "PostingFixture.h"
+#include "RowQueries.h"
 #include "TcpTable.h"
-#include "TransactionLookup.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -65,7 +65,7 @@ TEST_P(PatientDueTest, SqlRecordFilterAndTableFilterAgreeOnEveryCombination)
         tx.commit();
     }
 
-    const QList<RowData> readBack = TransactionLookup::selectRows(db(), QStringLiteral("SELECT * FROM KVTRN"));
+    const QList<RowData> readBack = RowQueries::selectRows(db(), QStringLiteral("SELECT * FROM KVTRN"));
     ASSERT_EQ(readBack.size(), stored.size());
     for (bool enforce : {false, true}) {
         SCOPED_TRACE(enforce ? "enforce accept assignment" : "plain");
@@ -73,7 +73,7 @@ TEST_P(PatientDueTest, SqlRecordFilterAndTableFilterAgreeOnEveryCombination)
         // SQL.
         const FilterExpression::Sql sql = PatientDue::sql(db().kind(), enforce);
         QSet<std::int64_t> bySql;
-        for (const RowData& r : TransactionLookup::selectRows(
+        for (const RowData& r : RowQueries::selectRows(
                  db(), QStringLiteral("SELECT [Entry Number] FROM KVTRN WHERE ") + sql.text, sql.params))
             bySql.insert(r.integer(QStringLiteral("Entry Number")));
 

@@ -1,8 +1,8 @@
 #include "EntryFixture.h"
 #include "EntryRules.h"
 #include "PayCharges.h"
+#include "RowQueries.h"
 #include "ScriptedMessageBoxes.h"
-#include "TransactionLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -325,13 +325,13 @@ TEST_P(PayChargesSaveTest, TheWindowAgreesWithTheRecomputationAfterTheSave)
     EXPECT_GE(byEntry(stored), 0);
 
     ASSERT_TRUE(e->save());
-    for (const RowData& c : TransactionLookup::selectRows(db(), QStringLiteral("SELECT * FROM KVTRN WHERE [Transaction Type] = 'A'"))) {
+    for (const RowData& c : RowQueries::selectRows(db(), QStringLiteral("SELECT * FROM KVTRN WHERE [Transaction Type] = 'A'"))) {
         QList<Currency> saved;
         for (const char* col : paid)
             saved << c.money(QString::fromLatin1(col));
         EXPECT_EQ(saved, shown[c.text("Procedure Code")]) << c.text("Procedure Code").toStdString();
     }
-    for (const RowData& p : TransactionLookup::selectRows(db(), QStringLiteral("SELECT * FROM KVTRN WHERE [Transaction Type] <> 'A'")))
+    for (const RowData& p : RowQueries::selectRows(db(), QStringLiteral("SELECT * FROM KVTRN WHERE [Transaction Type] <> 'A'")))
         EXPECT_EQ(p.money("Unapplied Amount"), unapplied[p.text("Procedure Code")]) << p.text("Procedure Code").toStdString();
     EXPECT_EQ(count("KVPAX"), 4);
 }

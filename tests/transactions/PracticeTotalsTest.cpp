@@ -29,21 +29,27 @@ protected:
     }
 };
 
-class Meter : public PracticeTotalsProgress
+class Meter : public BatchProgress
 {
 public:
-    void start(std::int64_t maximum) override { this->maximum = maximum; }
-    bool advance(std::int64_t position) override
+    void start(const QString& caption, std::int64_t maximum) override
     {
+        this->caption = caption;
+        this->maximum = maximum;
+    }
+    bool advance(std::int64_t n) override
+    {
+        position += n;
         positions << position;
         return position != skipAt;
     }
-    void finish() override { finished = true; }
+    void note(const QString&) override {}
 
+    QString caption;
     std::int64_t maximum = -1;
+    std::int64_t position = 0;
     std::int64_t skipAt = -1;
     QList<std::int64_t> positions;
-    bool finished = false;
 };
 
 TEST_P(PracticeTotalsTest, EveryRowCountsByItsTypeLetter)
@@ -126,7 +132,7 @@ TEST_P(PracticeTotalsTest, ProgressAndSkip)
     const PracticeTotals full = computePracticeTotals(db(), &meter);
     EXPECT_EQ(meter.maximum, 2);
     EXPECT_EQ(meter.positions, (QList<std::int64_t>{1, 2}));
-    EXPECT_TRUE(meter.finished);
+    EXPECT_EQ(meter.caption, QStringLiteral("Accumulating the Practice Totals"));
     EXPECT_EQ(full.total, money("1203"));
     EXPECT_EQ(full.procedureCharges, 1203);
 

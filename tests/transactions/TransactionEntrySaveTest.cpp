@@ -1,8 +1,8 @@
 #include "EntryFixture.h"
 #include "PayCharges.h"
+#include "RowQueries.h"
 #include "TcpQuery.h"
 #include "TcpTable.h"
-#include "TransactionLookup.h"
 #include "VisitCounter.h"
 
 #include <functional>
@@ -73,7 +73,7 @@ protected:
     std::int64_t addClaim() { return insert(QStringLiteral("KVCLA"), row({{"Chart Number", chart}, {"Case Number", caseNumber}})); }
     RowData claim(std::int64_t number)
     {
-        return TransactionLookup::selectOne(db(), QStringLiteral("SELECT * FROM KVCLA WHERE [Claim Number] = ?"), {number})
+        return RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVCLA WHERE [Claim Number] = ?"), {number})
             .value_or(RowData());
     }
     void applyAll(TransactionEntry& e, int payment, std::initializer_list<std::pair<int, const char*>> amounts)
@@ -108,9 +108,9 @@ TEST_P(EntrySaveTest, ANewPaymentAppliedToANewChargeEndsWithBothRealNumbers)
     EXPECT_EQ(e->payments()[p].money("Unapplied Amount"), Currency());
 
     ASSERT_TRUE(e->save());
-    const RowData charge = *TransactionLookup::selectOne(db(), QStringLiteral("SELECT * FROM KVTRN WHERE [Transaction Type] = 'A'"));
-    const RowData payment = *TransactionLookup::selectOne(db(), QStringLiteral("SELECT * FROM KVTRN WHERE [Transaction Type] = 'I'"));
-    const auto pax = TransactionLookup::selectRows(db(), QStringLiteral("SELECT * FROM KVPAX"));
+    const RowData charge = *RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVTRN WHERE [Transaction Type] = 'A'"));
+    const RowData payment = *RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVTRN WHERE [Transaction Type] = 'I'"));
+    const auto pax = RowQueries::selectRows(db(), QStringLiteral("SELECT * FROM KVPAX"));
     ASSERT_EQ(pax.size(), 1);
     EXPECT_EQ(pax[0].integer("Payment Reference"), payment.integer("Entry Number"));
     EXPECT_EQ(pax[0].integer("Charge Reference"), charge.integer("Entry Number"));
@@ -404,7 +404,7 @@ TEST_P(EntrySaveTest, DeletedAndChangedDepositPaymentsGiveBackToTheirDeposit)
     boxes.expectInform(QStringLiteral("The deposit (11/20/2026) associated with this payment\rfor the amount of $500.00\r"
                                       "has had its unapplied amount adjusted by $20.00.\rThe new unapplied amount is: $180.00"));
     ASSERT_TRUE(e->save());
-    EXPECT_EQ(TransactionLookup::selectOne(db(), QStringLiteral("SELECT [Unapplied Amount] FROM KVDEP"))->money("Unapplied Amount"),
+    EXPECT_EQ(RowQueries::selectOne(db(), QStringLiteral("SELECT [Unapplied Amount] FROM KVDEP"))->money("Unapplied Amount"),
               money("180"));
     EXPECT_EQ(transaction(kept).money("Amount"), money("-30"));
     EXPECT_EQ(count("KVTRN"), 1);
@@ -422,7 +422,7 @@ TEST_P(EntrySaveTest, AChangedCheckNumberGoesToTheDepositAndItsOtherLines)
     const int row = e->payments()[0].integer("Entry Number") == shown ? 0 : 1;
     e->setPaymentValue(row, "Check Number", QStringLiteral("200"));
     ASSERT_TRUE(e->save());
-    EXPECT_EQ(TransactionLookup::selectOne(db(), QStringLiteral("SELECT [Check Number] FROM KVDEP"))->text("Check Number"),
+    EXPECT_EQ(RowQueries::selectOne(db(), QStringLiteral("SELECT [Check Number] FROM KVDEP"))->text("Check Number"),
               QStringLiteral("200"));
     EXPECT_EQ(transaction(shown).text("Check Number"), QStringLiteral("200"));
     EXPECT_EQ(transaction(other).text("Check Number"), QStringLiteral("200"));
@@ -451,7 +451,7 @@ TEST_P(EntrySaveTest, VisitsCountUpAndStartANewSeriesPastTheAuthorization)
     EXPECT_EQ(cas.text("Visit Series ID"), QStringLiteral("A"));
     EXPECT_EQ(cas.date("Last Visit Date"), QDate(2026, 12, 2));
     EXPECT_EQ(e->visitLabel(), QStringLiteral("Visit: 1 of 2"));
-    const auto lines = TransactionLookup::selectRows(
+    const auto lines = RowQueries::selectRows(
         db(), QStringLiteral("SELECT [Visit Number], [Visit Total in Series], [Visit Series ID] FROM KVTRN ORDER BY [Entry Number]"));
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0].number("Visit Number"), 2.0);
@@ -473,7 +473,7 @@ TEST_P(EntrySaveTest, TheGlobalPeriodHeldIsWrittenBackToTheCase)
     const RowData cas = caseRow(caseNumber);
     EXPECT_EQ(cas.date("Global_Coverage_Start_Date"), QDate(2026, 12, 1));
     EXPECT_EQ(cas.date("Global_Coverage_End_Date"), QDate(2027, 3, 1));
-    const auto free = TransactionLookup::selectOne(db(), QStringLiteral("SELECT * FROM KVTRN WHERE [Procedure Code] = '99213'"));
+    const auto free = RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVTRN WHERE [Procedure Code] = '99213'"));
     ASSERT_TRUE(free);
     EXPECT_EQ(free->money("Amount"), Currency());
     EXPECT_FALSE(free->flag("Insurance 1 Responsible"));
@@ -502,7 +502,7 @@ TEST_P(EntrySaveTest, AChangedChargeUpdatesItsClaimAndStatement)
     ASSERT_TRUE(e->save());
     EXPECT_EQ(claim(claimNumber).money("Amount"), money("120"));
     EXPECT_EQ(e->lastSave().claimsUpdated, QList<std::int64_t>({claimNumber}));
-    EXPECT_EQ(TransactionLookup::selectOne(db(), QStringLiteral("SELECT [Status] FROM KVSTA"))->text("Status"), QStringLiteral("1"));
+    EXPECT_EQ(RowQueries::selectOne(db(), QStringLiteral("SELECT [Status] FROM KVSTA"))->text("Status"), QStringLiteral("1"));
     EXPECT_EQ(countWhere("KVTSK", "[Description] = ?",
                          {QStringLiteral("Entry: %1 Procedure 99213 was changed to 99213  Amount 120.00").arg(charge)}),
               1);
@@ -560,7 +560,7 @@ TEST_P(EntrySaveTest, LinesTypedAfterAnotherLoginCarryTheNewUserAndProgramDate)
     e->setChargeValue(r, QStringLiteral("Diagnosis 1"), true);
     e->post();
     ASSERT_TRUE(e->save());
-    const RowData charge = *TransactionLookup::selectOne(db(), QStringLiteral("SELECT * FROM KVTRN WHERE [Transaction Type] = 'A'"));
+    const RowData charge = *RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVTRN WHERE [Transaction Type] = 'A'"));
     EXPECT_EQ(charge.text("User Code"), QStringLiteral("USER2"));
     EXPECT_EQ(charge.date("Date From"), QDate(2026, 12, 5));
 }

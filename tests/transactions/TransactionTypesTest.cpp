@@ -1,7 +1,7 @@
 #include "TransactionTypes.h"
 
 #include "PostingFixture.h"
-#include "TransactionLookup.h"
+#include "RowQueries.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ TEST_P(TransactionTypesSql, SqlFormsAgreeWithTheLetterTests)
         const Class cls = Class(k);
         for (const QString& column : {QStringLiteral("[Transaction Type]"), QStringLiteral("t.[Transaction Type]")}) {
             QSet<std::int64_t> selected;
-            for (const RowData& r : TransactionLookup::selectRows(
+            for (const RowData& r : RowQueries::selectRows(
                      db(), QStringLiteral("SELECT t.[Entry Number] FROM KVTRN t WHERE %1").arg(sql(cls, column))))
                 selected.insert(r.integer("Entry Number"));
             for (auto it = typeOf.cbegin(); it != typeOf.cend(); ++it)

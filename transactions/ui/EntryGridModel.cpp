@@ -5,6 +5,7 @@
 #include "Dates.h"
 #include "Formats.h"
 #include "MessageBoxes.h"
+#include "RowQueries.h"
 #include "TransactionLookup.h"
 
 #include <QComboBox>
@@ -14,7 +15,7 @@
 
 using Kind = EntryColumn::Kind;
 using Lookup = EntryColumn::Lookup;
-using TransactionLookup::selectRows;
+using RowQueries::selectRows;
 
 // ---------------------------------------------------------------- lookups
 
@@ -104,7 +105,7 @@ bool EntryLookups::contains(Lookup lookup, const QString& code) const
     if (lookup == Lookup::Diagnosis) {
         if (!m_c)
             return false;
-        const QString key = TransactionLookup::keyColumn(*m_c, QStringLiteral("KVDIA"), QStringLiteral("Code 1"), true);
+        const QString key = RowQueries::keyColumn(*m_c, QStringLiteral("KVDIA"), QStringLiteral("Code 1"), true);
         return !selectRows(*m_c, QStringLiteral("SELECT [Code 1] FROM KVDIA WHERE %1 = ?").arg(key), {code.trimmed().toUpper()})
                     .isEmpty();
     }

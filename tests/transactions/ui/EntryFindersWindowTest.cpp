@@ -1,6 +1,6 @@
 // F6 on the document field and Alt+B in the entry window, offscreen on each engine: each opens
 // its dialog only with a chart open, and the line chosen there takes effect in the window.
-// With TOLLMARK_SHOT_DIR set, both dialogs are saved there as pictures for a look by eye.
+// With TOLLMARK_SHOTS set, both dialogs are saved there as pictures for a look by eye.
 
 #include "GuiApplication.h"
 #include "EntryFixture.h"
@@ -10,6 +10,7 @@
 #include "TFormTransactionEntry.h"
 #include "TformDocumentSearch.h"
 #include "TformFindCase.h"
+#include "Shots.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -48,9 +49,7 @@ protected:
     {
         w.show();
         QApplication::processEvents();
-        const QString shots = qEnvironmentVariable("TOLLMARK_SHOT_DIR");
-        if (!shots.isEmpty())
-            w.grab().save(QDir(shots).filePath(name + QStringLiteral(".png")));
+        saveShot(w, name);
     }
 
     static void pressF6(TFormTransactionEntry& w)

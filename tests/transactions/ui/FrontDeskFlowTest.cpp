@@ -10,6 +10,7 @@
 #include "TformSplashCommon.h"   // before QtShellUi.h, which holds a pointer to it
 #include "QtShellUi.h"
 #include "RowData.h"
+#include "RowQueries.h"
 #include "TFormTransactionEntry.h"
 #include "TMainForm.h"
 #include "TcpQuery.h"
@@ -18,9 +19,9 @@
 #include "TformPatient.h"
 #include "TformPatientList.h"
 #include "TformPayCharges.h"
-#include "TransactionLookup.h"
 #include "TransactionWindows.h"
 #include "TutorialPractice.h"
+#include "Shots.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -93,7 +94,7 @@ protected:
 
     QList<RowData> rows(const QString& sql, const QList<Value>& params)
     {
-        return TransactionLookup::selectRows(practice(), sql, params);
+        return RowQueries::selectRows(practice(), sql, params);
     }
 
     // Types into a record window's field and leaves it, as the user does with Tab.
@@ -333,8 +334,7 @@ TEST_P(FrontDeskFlowTest, NewPatientCaseChargesAndPaymentThroughTheWindows)
     EXPECT_EQ(again->totalText(QStringLiteral("Payment:")), QStringLiteral("-$100.00"));
     EXPECT_EQ(again->totalText(QStringLiteral("Balance:")), QStringLiteral("$30.00"));
     EXPECT_EQ(again->totalText(QStringLiteral("Account Total:")), QStringLiteral("$30.00"));
-    QDir().mkpath(QStringLiteral("/tmp/shots"));
-    subWindowOf(main, "TFormTransactionEntry")->grab().save(QStringLiteral("/tmp/shots/frontdesk-flow.png"));
+    saveShot(*subWindowOf(main, "TFormTransactionEntry"), QStringLiteral("frontdesk-flow"));
 
     const QList<RowData> trn = rows(QStringLiteral("SELECT * FROM KVTRN WHERE [Chart Number] = ? ORDER BY [Entry Number]"), {chart});
     ASSERT_EQ(trn.size(), 3);

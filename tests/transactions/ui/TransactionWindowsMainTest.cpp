@@ -10,6 +10,7 @@
 #include "TformMultilink.h"
 #include "TransactionWindows.h"
 #include "TutorialPractice.h"
+#include "Shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,8 +50,7 @@ TEST_P(MainWindowTransactionsTest, CommandsOpenTheWindowsInTheWorkspace)
     EXPECT_FALSE(main.transactionsUnsaved());
     sub->showMaximized();
     QApplication::processEvents();
-    if (const QString dir = qEnvironmentVariable("TOLLMARK_SHOT_DIR"); !dir.isEmpty())
-        main.grab().save(QDir(dir).filePath(QStringLiteral("TFormTransactionEntry_workspace.png")));
+    saveShot(main, QStringLiteral("TFormTransactionEntry_workspace"));
 
     QMdiSubWindow* codes = main.openWindow(QStringLiteral("MultiLinkCodes"));
     ASSERT_NE(codes, nullptr);

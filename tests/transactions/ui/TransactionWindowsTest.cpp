@@ -1,6 +1,6 @@
 // The transaction windows offscreen over a small practice on each engine: the whole flow of
 // entering, applying and saving through the widgets, refused cell text, sorting, multilink codes.
-// With TOLLMARK_SHOT_DIR set, each window is saved there as a picture for a look by eye.
+// With TOLLMARK_SHOTS set, each window is saved there as a picture for a look by eye.
 
 #include "PermissionItems.h"
 #include "PracticeOptions.h"
@@ -17,9 +17,10 @@
 #include "TformMultilink.h"
 #include "TformPayCharges.h"
 #include "PayCharges.h"
-#include "TransactionLookup.h"
+#include "RowQueries.h"
 #include "TransactionWindows.h"
 #include "WorkspaceWindows.h"
+#include "Shots.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -62,9 +63,7 @@ protected:
     {
         w.show();
         QApplication::processEvents();
-        const QString shots = qEnvironmentVariable("TOLLMARK_SHOT_DIR");
-        if (!shots.isEmpty())
-            w.grab().save(QDir(shots).filePath(name + QStringLiteral(".png")));
+        saveShot(w, name);
     }
 
     static void enterChart(TFormTransactionEntry& w, const QString& chart)
@@ -194,7 +193,7 @@ TEST_P(EntryWindowTest, ChargesPaymentApplicationAndSaveThroughTheWidgets)
     shoot(again, QStringLiteral("TFormTransactionEntry_reopened"));
 
     const std::int64_t payment = again.logic().payments()[0].integer(EntryColumns::EntryNumber);
-    const auto pax = TransactionLookup::selectRows(
+    const auto pax = RowQueries::selectRows(
         db(), QStringLiteral("SELECT * FROM KVPAX WHERE [Payment Reference] = ? ORDER BY [Payment Amount]"), {payment});
     ASSERT_EQ(pax.size(), 2);
     EXPECT_EQ(pax[0].money(QStringLiteral("Payment Amount")), Currency::fromUnits(-100));

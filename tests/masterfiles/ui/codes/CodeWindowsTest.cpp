@@ -1,6 +1,6 @@
 // The code lists and their edit windows on a real practice, offscreen, on both engines: search,
 // paging, new / edit / delete through the windows, the checks of a save, codes in use, and the
-// permission items. With TOLLMARK_SHOT_DIR set, every list and every page of every edit window is
+// permission items. With TOLLMARK_SHOTS set, every list and every page of every edit window is
 // saved there as a picture.
 
 #include "GuiApplication.h"
@@ -13,6 +13,7 @@
 #include "ListModel.h"
 #include "TformCodeList.h"
 #include "WorkspaceWindows.h"
+#include "Shots.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -129,12 +130,11 @@ protected:
 
     void shot(QWidget& w, const QString& name)
     {
-        QString dir = qEnvironmentVariable("TOLLMARK_SHOT_DIR");
-        if (dir.isEmpty())
+        if (qEnvironmentVariableIsEmpty("TOLLMARK_SHOTS"))
             return;
         w.show();
         QApplication::processEvents();
-        w.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+        saveShot(w, name);
     }
 
     void type(TformCodeList& list, const QString& text)

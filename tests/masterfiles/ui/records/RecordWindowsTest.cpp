@@ -1,6 +1,7 @@
 // The patient list and the patient and case windows, offscreen, over the tutorial practice on each
 // engine: they open with real data, bind to the patient and case logic, save through it, and put
-// the user on the page and field of a refusal. Pictures of every window and page go to /tmp/shots.
+// the user on the page and field of a refusal. With TOLLMARK_SHOTS set, pictures of every window
+// and page go to that folder.
 
 #include "ProgramOptions.h"
 #include "GuiApplication.h"
@@ -15,6 +16,7 @@
 #include "PatientEditor.h"
 #include "RecordFields.h"
 #include "RelationshipCodes.h"
+#include "Shots.h"
 #include "TcpQuery.h"
 #include "TformCase.h"
 #include "TformPatient.h"
@@ -76,12 +78,8 @@ protected:
     {
         window.show();
         QApplication::processEvents();
-        const QString shots = qEnvironmentVariable("TOLLMARK_SHOTS");
-        if (shots.isEmpty())
-            return;
-        QDir().mkpath(shots);
         if (!pages) {
-            window.grab().save(QDir(shots).filePath(name + QStringLiteral(".png")));
+            saveShot(window, name);
             return;
         }
         for (int i = 0; i < pages->count(); ++i) {
@@ -89,7 +87,7 @@ protected:
             QApplication::processEvents();
             if (pages->currentIndex() != i)   // a page the logic keeps closed (UB-04 of a new case)
                 continue;
-            window.grab().save(QDir(shots).filePath(QStringLiteral("%1-%2.png").arg(name).arg(i + 1)));
+            saveShot(window, QStringLiteral("%1-%2").arg(name).arg(i + 1));
         }
     }
 

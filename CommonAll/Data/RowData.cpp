@@ -2,6 +2,8 @@
 
 #include "TcpTable.h"
 
+#include <stdexcept>
+
 size_t qHash(const ColumnKey& key, size_t seed) noexcept
 {
     size_t h = seed;
@@ -39,10 +41,35 @@ bool ColumnKey::operator==(const ColumnKey& other) const
     return true;
 }
 
+namespace {
+
+#ifdef NDEBUG
+bool strict = false;
+#else
+bool strict = true;
+#endif
+
+} // namespace
+
+void RowData::setStrictColumns(bool on) { strict = on; }
+bool RowData::strictColumns() { return strict; }
+
 Value RowData::value(const QString& column) const
 {
     const auto it = m_slot.constFind(ColumnKey{column});
-    return it == m_slot.constEnd() ? Value() : m_values[*it];
+    if (it != m_slot.constEnd())
+        return m_values[*it];
+    if (strict && m_read)
+        throw std::logic_error(QStringLiteral("The row has no column \"%1\" (it has: %2).")
+                                   .arg(column, m_names.join(QStringLiteral(", ")).left(400))
+                                   .toStdString());
+    return {};
+}
+
+Value RowData::valueOr(const QString& column, const Value& absent) const
+{
+    const auto it = m_slot.constFind(ColumnKey{column});
+    return it == m_slot.constEnd() ? absent : m_values[*it];
 }
 
 void RowData::set(const QString& column, const Value& value)
@@ -95,6 +122,7 @@ RowData RowData::fromTable(TcpTable& table)
     const TableDef& def = table.def();
     for (int i = 0; i < def.fields.size(); ++i)
         row.set(def.fields[i].name, table.field(i).value());
+    row.markRead();
     return row;
 }
 

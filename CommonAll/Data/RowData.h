@@ -16,8 +16,12 @@ class TcpTable;
 // named as in the table ("Insurance 1 Paid") and found without regard to case; a row may carry
 // working columns the table does not have ("New Entry Number", "Did Edit").
 //
-// The typed readers are lenient the way field access is: a missing or null column reads as the
-// type's empty value (0, false, the empty date, "").
+// A null column reads as the type's empty value (0, false, the empty date, ""), and so does a
+// column that a row made in memory leaves out. A row read from the database (fromTable(),
+// RowQueries, RowStream) holds the columns that were read: reading another is a mistake of the
+// caller (a misspelt name, a SELECT that lacks the column), which in debug builds and in the tests
+// throws std::logic_error naming the column; release builds read it as empty. Where a column may
+// rightly be absent, ask has() or use valueOr().
 // A column name that compares and hashes without regard to case, so that finding a column
 // needs no lower-cased copy of its name.
 struct ColumnKey {
@@ -33,6 +37,8 @@ public:
 
     bool has(const QString& column) const { return m_slot.contains(ColumnKey{column}); }
     Value value(const QString& column) const;
+    // The column's value, or `absent` when the row does not have the column.
+    Value valueOr(const QString& column, const Value& absent) const;
     void set(const QString& column, const Value& value);
     void remove(const QString& column);
     // Column names in the order they were first set.
@@ -61,8 +67,18 @@ public:
     // Reads field i of `fields` from this row, for evaluating a FilterExpression parsed over them.
     FilterExpression::RowReader reader(const QList<FieldDef>& fields) const;
 
+    // A row read from the database: its columns are those read (see above). Copies keep it.
+    void markRead() { m_read = true; }
+    bool isRead() const { return m_read; }
+
+    // Whether reading a column a read row does not have throws (on in debug builds; the test
+    // programs turn it on) or reads as empty.
+    static void setStrictColumns(bool strict);
+    static bool strictColumns();
+
 private:
     QHash<ColumnKey, int> m_slot;   // name -> index
     QStringList m_names;
     QList<Value> m_values;
+    bool m_read = false;
 };
