@@ -16,11 +16,11 @@ inline void ensureGuiApplication()
     new QApplication(argc, argv);
 }
 
-// A picture of the window into the folder TOLLMARK_SHOT_DIR names, for looking at it; nothing when
+// A picture of the window into the folder TOLLMARK_SHOTS names, for looking at it; nothing when
 // it names none.
 inline void saveShot(QWidget& window, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("TOLLMARK_SHOT_DIR");
+    const QString dir = qEnvironmentVariable("TOLLMARK_SHOTS");
     if (dir.isEmpty())
         return;
     window.show();
