@@ -35,6 +35,7 @@ QString Breach::kindName(Kind kind)
     case Kind::MissingClaim: return QStringLiteral("claim number");
     case Kind::MissingStatement: return QStringLiteral("statement number");
     case Kind::PatientBalance: return QStringLiteral("patient balance");
+    case Kind::Integrity: return QStringLiteral("integrity");
     }
     return {};
 }
@@ -48,6 +49,7 @@ QList<Breach> PracticeCheck::run(const Progress& progress)
         const char* title;
         QList<Breach> (PracticeCheck::*step)();
     } steps[] = {
+        {"The engine's integrity check", &PracticeCheck::engineIntegrity},
         {"Amounts paid of the charges", &PracticeCheck::paidAmounts},
         {"Unapplied amounts of the payments", &PracticeCheck::unappliedAmounts},
         {"Payment applications", &PracticeCheck::orphanApplications},
@@ -59,8 +61,18 @@ QList<Breach> PracticeCheck::run(const Progress& progress)
         if (progress)
             progress(i + 1, count, QString::fromLatin1(steps[i].title));
         all += (this->*steps[i].step)();
+        if (i == 0 && !all.isEmpty())
+            break;   // the accounting read over damaged storage would only add noise or fail
     }
     return all;
+}
+
+QList<Breach> PracticeCheck::engineIntegrity()
+{
+    QList<Breach> breaches;
+    for (const QString& problem : m_c.integrityProblems())
+        breaches.append({Breach::Kind::Integrity, QStringLiteral("database"), m_c.location(), problem});
+    return breaches;
 }
 
 QList<Breach> PracticeCheck::paidAmounts()

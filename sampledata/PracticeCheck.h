@@ -16,6 +16,7 @@ struct Breach {
         MissingClaim,         // a transaction names a claim that does not exist
         MissingStatement,     // a transaction names a statement that does not exist
         PatientBalance,       // a patient's stored balance fields differ from their recomputation
+        Integrity,            // the engine's own integrity check found the storage damaged
     };
     Kind kind;
     QString table;     // where the faulty row is: "KVTRN", "KVPAX", "KVPAT"
@@ -36,7 +37,9 @@ struct Breach {
 //  - every non-zero Claim Number and Statement Number of a transaction refers to an existing row;
 //  - each patient's stored balance fields equal what the posting rules compute for the chart.
 //
-// Every breach is reported, not only the first. The practice is only read.
+// First of all the engine's own integrity check: a damaged database is reported with the engine's
+// findings, and the accounting checks are not run over it. Every breach is reported, not only the
+// first. The practice is only read.
 class PracticeCheck
 {
 public:
@@ -47,6 +50,7 @@ public:
 
     QList<Breach> run(const Progress& progress = {});
 
+    QList<Breach> engineIntegrity();
     QList<Breach> paidAmounts();
     QList<Breach> unappliedAmounts();
     QList<Breach> orphanApplications();
