@@ -14,6 +14,7 @@
 #include "PracticeDatabase.h"
 #include "QtMessageBoxes.h"
 #include "QtShellUi.h"
+#include "ReportWindows.h"
 #include "Settings.h"
 #include "ShellSession.h"
 #include "Startup.h"
@@ -62,6 +63,7 @@ int main(int argc, char* argv[])
     registerRecordWindows();
     registerCodeWindows();
     registerTransactionWindows();
+    registerReportWindows();
 
     ShellEnvironment env;
     env.settings = &settings;

@@ -313,7 +313,12 @@ bool MainCommands::logInAsAnotherUser()
         m_session.boxes().error(unsavedForLoginMessage());
         return false;
     }
-    return m_session.login(m_ui);
+    const bool loggedIn = m_session.login(m_ui);
+    if (loggedIn && !m_session.practiceHasUsers()) {
+        m_session.boxes().inform(noUsersMessage());
+        return false;
+    }
+    return loggedIn;
 }
 
 void MainCommands::setProgramDate(const QDate& date)

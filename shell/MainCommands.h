@@ -75,6 +75,12 @@ public:
     }
     static QString openWindowsMessage() { return QStringLiteral("You must close all open windows before opening a new practice."); }
     static QString closeFailedMessage() { return QStringLiteral("All windows must be closed before changing practices."); }
+    // "Log In As Another User" in a practice without users.
+    static QString noUsersMessage()
+    {
+        return QStringLiteral("This practice has no users, so there is no other user to log in as.\n"
+                              "Users are added under File, Security Setup.");
+    }
     static QString unsavedForLoginMessage()
     {
         return QStringLiteral("There are transactions that need to be saved or applied before you can log in as another user.");

@@ -1,5 +1,6 @@
 #include "ProgramOptions.h"
 
+#include "PracticeOptions.h"
 #include "AuditTriggers.h"
 #include "Connection.h"
 #include "DataError.h"
@@ -190,6 +191,11 @@ void ProgramOptions::load()
     m_loaded = true;
 }
 
+Value ProgramOptions::valueInEffect(const QString& column) const
+{
+    return PracticeOptions::inEffect(column, value(column));
+}
+
 void ProgramOptions::setValue(const QString& column, const Value& v)
 {
     if (!m_values.contains(column))
@@ -377,6 +383,9 @@ void ProgramOptions::setAudited(const QString& entry, bool on)
     for (const QString& e : allAuditEntries())
         if (list.contains(e))
             ordered << e;
+    // An empty list stands for every table: leave it so while nothing changes.
+    if (ordered == auditList())
+        return;
     setValue(AuditColumn, formatAuditList(ordered));
 }
 

@@ -57,6 +57,8 @@ public:
 
     bool hasColumn(const QString& column) const { return m_values.contains(column); }
     Value value(const QString& column) const { return m_values.value(column); }
+    // The value the program acts on while the column is empty; what the window shows.
+    Value valueInEffect(const QString& column) const;
     bool flag(const QString& column) const { return value(column).toBool(); }
     int number(const QString& column) const { return int(value(column).toInt()); }
     QString text(const QString& column) const { return value(column).toString().trimmed(); }

@@ -19,6 +19,23 @@ PracticeOptions PracticeOptions::read(Connection& connection)
     return o;
 }
 
+Value PracticeOptions::inEffect(const QString& column, const Value& stored)
+{
+    if (!stored.isEmpty())
+        return stored;
+    // A practice that never chose sees its grids coloured, in these colours (0xRRGGBB).
+    static const QHash<QString, Value> whenEmpty = {
+        {QStringLiteral("Use Color-coding"), Value(true)},
+        {QStringLiteral("No Payment Color"), Value(0xFFDCDC)},
+        {QStringLiteral("Partially Paid Color"), Value(0xFFF5C8)},
+        {QStringLiteral("Overpaid Charge Color"), Value(0xE6D2FF)},
+        {QStringLiteral("Unapplied Payment Color"), Value(0xC8E6FF)},
+        {QStringLiteral("Partially Applied Payment Color"), Value(0xD2F5D2)},
+        {QStringLiteral("Overapplied Payment Color"), Value(0xFFD2AA)},
+    };
+    return whenEmpty.value(column, stored);
+}
+
 bool PracticeOptions::flag(const QString& column, bool otherwise) const
 {
     const Value v = value(column);

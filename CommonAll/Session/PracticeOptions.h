@@ -22,6 +22,10 @@ public:
 
     bool has(const QString& column) const { return m_values.contains(column); }
     Value value(const QString& column) const { return m_values.value(column); }
+    // What the program does while the column is empty: the stored value, or for the few columns
+    // whose empty value stands for a setting (the grid colours and their switch) that setting.
+    Value inEffect(const QString& column) const { return inEffect(column, value(column)); }
+    static Value inEffect(const QString& column, const Value& stored);
 
     bool flag(const QString& column, bool otherwise = false) const;
     int number(const QString& column, int otherwise = 0) const;

@@ -71,7 +71,7 @@ TformOptions::TformOptions(ProgramOptions& logic, MessageBoxes& boxes, bool prac
 
 QWidget* TformOptions::makeControl(const ProgramOptions::Control& control, QWidget* parent)
 {
-    const Value value = m_logic.value(control.column);
+    const Value value = m_logic.valueInEffect(control.column);
     QWidget* widget = nullptr;
     switch (control.kind) {
     case Kind::Check: {
@@ -294,7 +294,7 @@ void TformOptions::collect()
 {
     for (const Binding& b : m_bindings) {
         const ProgramOptions::Control& c = b.control;
-        const Value before = m_logic.value(c.column);
+        const Value before = m_logic.valueInEffect(c.column);
         switch (c.kind) {
         case Kind::Check: {
             const bool on = static_cast<QCheckBox*>(b.widget)->isChecked();

@@ -96,6 +96,10 @@ TEST_P(MainCommandsTest, ChangingPracticeIsRefusedWhileWorkIsOpen)
     windows.unsaved = true;
     boxes.expectError(MainCommands::unsavedForLoginMessage());
     EXPECT_FALSE(commands->logInAsAnotherUser());
+    windows.unsaved = false;
+    boxes.expectInform(MainCommands::noUsersMessage());
+    EXPECT_FALSE(commands->logInAsAnotherUser());
+    windows.unsaved = true;
     boxes.expectError(DataConversion::refusedMessage());
     EXPECT_FALSE(commands->convertData());
     EXPECT_FALSE(session->terminated());

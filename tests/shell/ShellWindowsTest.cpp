@@ -1,6 +1,7 @@
 // Every window of the shell opens, binds to its logic and closes (offscreen). With
 // TOLLMARK_SHOT_DIR set, each window is also saved there as a picture for a look by eye.
 
+#include "PracticeOptions.h"
 #include "GuiApplication.h"
 #include "ShellFixture.h"
 
@@ -38,6 +39,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QCheckBox>
 #include <QTabWidget>
 
 namespace {
@@ -199,6 +201,36 @@ TEST_P(ShellWindowsTest, OptionsWindowShowsEveryPageAndBringsAFailedCheckForward
     window.findChild<QSpinBox*>(QStringLiteral("Number_of_Diagnosis"))->setValue(6);
     ASSERT_TRUE(window.save());
     EXPECT_EQ(session->programOptions().number(QStringLiteral("Number_of_Diagnosis")), 6);
+}
+
+// Opening the options and pressing OK changes nothing: empty colour settings show the colours the
+// grids use, and are not stored as "off" or as a colour.
+TEST_P(ShellWindowsTest, OptionsOpenedAndSavedUnchangedLeaveTheSettingsAsTheyWere)
+{
+    auto session = tutorialSession();
+    ProgramOptions& options = session->programOptions();
+    options.setValue(QStringLiteral("Use Color-coding"), Value());
+    options.setValue(QStringLiteral("No Payment Color"), Value());
+    ASSERT_TRUE(options.save(boxes, false));
+    const QHash<QString, Value> before = options.savedValues();
+    {
+        TformOptions window(options, boxes, false, settings());
+        window.showPage(ProgramOptions::Page::ColorCoding);
+        QCheckBox* coloured = nullptr;
+        for (QCheckBox* c : window.findChildren<QCheckBox*>())
+            if (c->text().remove(u'&') == QStringLiteral("Use Color-Coding"))
+                coloured = c;
+        ASSERT_NE(coloured, nullptr);
+        EXPECT_TRUE(coloured->isChecked());
+        ASSERT_TRUE(window.save());
+    }
+    const QHash<QString, Value> after = options.savedValues();
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (it.key() != u"Date Modified")
+            EXPECT_EQ(after.value(it.key()), it.value())
+                << qPrintable(it.key()) << ": " << qPrintable(after.value(it.key()).toString()) << " was "
+                << qPrintable(it.value().toString());
+    EXPECT_TRUE(PracticeOptions::read(session->connection()).value(QStringLiteral("Use Color-coding")).isNull());
 }
 
 TEST_P(ShellWindowsTest, MainWindowShowsThePracticeItsCommandsAndItsStatusLine)

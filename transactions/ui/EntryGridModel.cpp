@@ -118,19 +118,16 @@ bool EntryLookups::contains(Lookup lookup, const QString& code) const
 void EntryColours::load(const PracticeOptions& o)
 {
     using RC = TransactionEntry::RowColour;
-    // What a practice that never chose its colours sees.
-    byColour = {{int(RC::NoPayment), QColor(255, 220, 220)},        {int(RC::PartiallyPaid), QColor(255, 245, 200)},
-                {int(RC::OverpaidCharge), QColor(230, 210, 255)},   {int(RC::UnappliedPayment), QColor(200, 230, 255)},
-                {int(RC::PartiallyApplied), QColor(210, 245, 210)}, {int(RC::OverappliedPayment), QColor(255, 210, 170)}};
-    enabled = o.flag(QStringLiteral("Use Color-coding"), enabled);
+    // An empty option means the colours the options name for it (see PracticeOptions::inEffect).
+    enabled = o.inEffect(QStringLiteral("Use Color-coding")).toBool();
     const QPair<RC, const char*> columns[] = {
         {RC::NoPayment, "No Payment Color"},           {RC::PartiallyPaid, "Partially Paid Color"},
         {RC::OverpaidCharge, "Overpaid Charge Color"}, {RC::UnappliedPayment, "Unapplied Payment Color"},
         {RC::PartiallyApplied, "Partially Applied Payment Color"},
         {RC::OverappliedPayment, "Overapplied Payment Color"}};
     for (const auto& [colour, column] : columns) {
-        const Value v = o.value(QString::fromLatin1(column));
-        if (!v.isNull() && v.toInt() != 0)
+        const Value v = o.inEffect(QString::fromLatin1(column));
+        if (!v.isEmpty())
             byColour[int(colour)] = QColor::fromRgb(QRgb(v.toInt() & 0xFFFFFF));
     }
 }
