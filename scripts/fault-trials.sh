@@ -51,6 +51,7 @@ OPERATIONS=(
   "create 500 2500"
   "generate 1500 5000"
   "entry-save 3000 3000"
+  "backup 300 1500"
 )
 
 work=$(mktemp -d /tmp/tollmark-faults.XXXXXX)
@@ -183,6 +184,35 @@ after_entry-save() {
   check_whole
 }
 
+# ---- backup: one practice for all trials of an engine, backed up again and again
+backup_practice=""
+prep_backup() {
+  if [[ -z "$backup_practice" ]]; then
+    new_folder
+    ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 12 --seed 4 >/dev/null 2>&1
+    backup_practice=$folder
+  fi
+  folder=$backup_practice
+  mkdir -p "$work/backups-$engine"
+}
+run_backup() { exec_ctl backup "$folder" --out "$work/backups-$engine" --keep 2 >/dev/null 2>&1; }
+# Killed: the practice is untouched, and any backup left under its final name restores and
+# verifies (a cut-short backup never looks finished).
+after_backup() {
+  check_whole || return 1
+  local newest
+  newest=$(ls -t "$work/backups-$engine"/*.tmbackup 2>/dev/null | head -1)
+  [[ -n "$newest" ]] || return 0
+  local saved=$folder
+  new_folder
+  if ! ctl restore "$newest" "$folder" --name "Restored $counter" >>"$work/log" 2>&1; then
+    log "BREACH ($engine $saved): the backup $newest left by a killed run does not restore"
+    folder=$saved
+    return 1
+  fi
+  folder=$saved
+}
+
 # ---- one operation's trials
 declare -A table_trials table_kills table_breaches
 rows=()
@@ -301,6 +331,7 @@ for engine in "${engine_list[@]}"; do
   fi
   ran=$((ran + 1))
   entry_practice=""
+  backup_practice=""
   for row in "${OPERATIONS[@]}"; do
     read -r name window_sqlite window_pg <<<"$row"
     [[ -z "$only" || "$only" == "$name" ]] || continue
