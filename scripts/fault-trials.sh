@@ -260,6 +260,22 @@ scenario_disk_full() {
   scenario disk-full ok
 }
 
+scenario_backup_disk_full() {
+  # A backup that runs out of room: exit 1 with a message, nothing left under a backup's name, the
+  # practice whole.
+  new_folder
+  ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 12 --seed 6 >/dev/null 2>&1
+  mkdir -p "$work/full-backups"
+  local err rc
+  err=$( (trap '' XFSZ; ulimit -f 200; exec "$ctl" backup "$folder" --out "$work/full-backups") 2>&1 >/dev/null)
+  rc=$?
+  if [[ $rc -ne 1 || -z "$err" ]]; then scenario backup-full FAILED "exit $rc: $err"; return; fi
+  if [[ -n "$(ls -A "$work/full-backups")" ]]; then
+    scenario backup-full FAILED "left behind: $(ls "$work/full-backups")"; return
+  fi
+  check_whole && scenario backup-full ok || scenario backup-full FAILED "the practice is not whole"
+}
+
 scenario_read_only() {
   # The practice may not be written by the user running the tool: told so, nothing written.
   new_folder
@@ -341,6 +357,7 @@ for engine in "${engine_list[@]}"; do
     if [[ $engine == sqlite ]]; then
       # A size limit and file modes bind the local engine's own files; a server has its own disk.
       scenario_disk_full
+      scenario_backup_disk_full
       scenario_read_only
     fi
     scenario_two_writers two-charts "#1" "#2"
