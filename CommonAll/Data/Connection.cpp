@@ -143,17 +143,29 @@ QStringList Connection::integrityProblems()
         auto st = prepare(sql);
         return st->next() ? st->value(0, FieldType::Memo).toString() : QString();
     };
-    bool amcheck = !scalarText(QStringLiteral("SELECT extname FROM pg_extension WHERE extname = 'amcheck'")).isEmpty();
-    if (!amcheck && m_depth == 0) {
-        // The checking functions come with the server; installing them needs the rights to.
+    // The checking functions, called by the schema they live in: a practice's own schema may be
+    // dropped (with an extension installed into it) while another workstation checks.
+    const QString amcheckSql = QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace "
+                                              "WHERE e.extname = 'amcheck'");
+    QString amcheckSchema = scalarText(amcheckSql);
+    if (amcheckSchema.isEmpty() && m_depth == 0) {
+        // They come with the server; installing them needs the rights to. The shared public schema
+        // outlives every practice; a server without one gets them in the practice's schema.
         const QString readOnly = scalarText(QStringLiteral("SELECT current_setting('default_transaction_read_only')"));
-        try {
-            m_engine->exec(QStringLiteral("SET default_transaction_read_only TO off; CREATE EXTENSION IF NOT EXISTS amcheck"));
-            amcheck = true;
-        } catch (const DataError&) {
+        m_engine->exec(QStringLiteral("SET default_transaction_read_only TO off"));
+        for (const QString& create : {QStringLiteral("CREATE EXTENSION IF NOT EXISTS amcheck SCHEMA public"),
+                                      QStringLiteral("CREATE EXTENSION IF NOT EXISTS amcheck")}) {
+            try {
+                m_engine->exec(create);
+                break;
+            } catch (const DataError&) {
+                // Another workstation installing at the same moment, or no rights: looked up below.
+            }
         }
         m_engine->exec(readOnly == u"on" ? QStringLiteral("SET default_transaction_read_only TO on") : QStringLiteral("SET default_transaction_read_only TO off"));
+        amcheckSchema = scalarText(amcheckSql);
     }
+    const bool amcheck = !amcheckSchema.isEmpty();
     QList<std::pair<QString, QString>> tables;   // table, its first index (or empty)
     {
         auto st = prepare(QStringLiteral(
@@ -175,7 +187,7 @@ QStringList Connection::integrityProblems()
             lastTable = table;
         }
         if (!index.isEmpty() && amcheck)
-            collect(QStringLiteral("SELECT 'ok' FROM (SELECT bt_index_check(CAST(? AS regclass), true)) n"),
+            collect(QStringLiteral("SELECT 'ok' FROM (SELECT %1.bt_index_check(CAST(? AS regclass), true)) n").arg(quoteIdent(amcheckSchema)),
                     QStringLiteral("index %1").arg(index), index);
     }
     return problems;
