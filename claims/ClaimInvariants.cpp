@@ -25,8 +25,9 @@ QString claimKey(std::int64_t claim) { return QStringLiteral("Claim Number %1").
 
 void checkClaims(Connection& c, BatchRun& run, const BreachReporter& report)
 {
-    const QString sums = QStringLiteral("SELECT [Claim Number], COUNT(*), SUM(%1) FROM KVTRN WHERE %2 >= ? AND %2 <= ? "
-                                        "GROUP BY [Claim Number]")
+    // Types below "H" are the charges a claim is made of.
+    const QString sums = QStringLiteral("SELECT [Claim Number], COUNT(*), SUM(CASE WHEN [Transaction Type] < 'H' THEN 1 ELSE 0 END), "
+                                        "SUM(%1) FROM KVTRN WHERE %2 >= ? AND %2 <= ? GROUP BY [Claim Number]")
                              .arg(moneyTicksSql(c.kind(), QStringLiteral("[Amount]")),
                                   RowQueries::keyColumn(c, QStringLiteral("KVTRN"), ClaimNumber));
     RowStream claims(c, QStringLiteral("KVCLA"),
@@ -35,7 +36,7 @@ void checkClaims(Connection& c, BatchRun& run, const BreachReporter& report)
     while (claims.nextPage()) {
         const QList<RowData>& page = claims.page();
         struct Sum {
-            std::int64_t count = 0;
+            std::int64_t count = 0, charges = 0;
             Currency amount;
         };
         QHash<std::int64_t, Sum> sumOf;
@@ -45,14 +46,16 @@ void checkClaims(Connection& c, BatchRun& run, const BreachReporter& report)
         st.bind(1, page.back().integer(ClaimNumber));
         while (st.next())
             sumOf.insert(st.value(0, FieldType::Integer).toInt(),
-                         Sum{st.value(1, FieldType::Integer).toInt(),
-                             roundMoney(Currency::fromRaw(st.value(2, FieldType::Integer).toInt()))});
+                         Sum{st.value(1, FieldType::Integer).toInt(), st.value(2, FieldType::Integer).toInt(),
+                             roundMoney(Currency::fromRaw(st.value(3, FieldType::Integer).toInt()))});
         st.reset();
         for (const RowData& row : page) {
             const std::int64_t claim = row.integer(ClaimNumber);
             const Sum sum = sumOf.value(claim);
-            if (sum.count == 0)
-                report({EmptyClaim, QStringLiteral("KVCLA"), claimKey(claim), QStringLiteral("no transaction carries it")});
+            if (sum.charges == 0)
+                report({EmptyClaim, QStringLiteral("KVCLA"), claimKey(claim), QStringLiteral("no charge carries it")});
+            else if (sum.charges < sum.count)
+                ;   // payments or adjustments on it: no fixed amount to compare
             else if (row.value(QStringLiteral("Amount")).isNull())
                 report({ClaimAmount, QStringLiteral("KVCLA"), claimKey(claim),
                         QStringLiteral("Amount is empty, not %1").arg(money(sum.amount))});
@@ -72,24 +75,23 @@ void checkClaims(Connection& c, BatchRun& run, const BreachReporter& report)
     }
 }
 
-void checkClaimTransactionTypes(Connection& c, BatchRun& run, const BreachReporter& report)
+void checkBillingChargesOnClaims(Connection& c, BatchRun& run, const BreachReporter& report)
 {
-    RowStream rows(c, QStringLiteral("KVTRN"), QStringLiteral("[Entry Number], [Claim Number], [Transaction Type]"),
-                   QStringLiteral("Entry Number"),
-                   QStringLiteral("[Claim Number] <> 0 AND ([Transaction Type] IS NULL OR [Transaction Type] >= ?)"),
-                   {QStringLiteral("H")});
+    RowStream rows(c, QStringLiteral("KVTRN"), QStringLiteral("[Entry Number], [Claim Number]"), QStringLiteral("Entry Number"),
+                   QStringLiteral("[Claim Number] <> 0 AND [Transaction Type] = ?"), {QStringLiteral("H")});
     while (rows.next()) {
         const RowData& row = rows.row();
-        report({NotAChargeOnClaim, QStringLiteral("KVTRN"), QStringLiteral("Entry Number %1").arg(row.integer(QStringLiteral("Entry Number"))),
-                QStringLiteral("type \"%1\" is on claim %2").arg(row.text(QStringLiteral("Transaction Type"))).arg(row.integer(ClaimNumber))});
+        report({BillingChargeOnClaim, QStringLiteral("KVTRN"),
+                QStringLiteral("Entry Number %1").arg(row.integer(QStringLiteral("Entry Number"))),
+                QStringLiteral("billing charge on claim %1").arg(row.integer(ClaimNumber))});
         if (!run.advance())
             return;
     }
 }
 
 const PracticeCheck::Registration registrations[] = {
-    {300, QStringLiteral("Claims: transactions, amounts and statuses"), checkClaims},
-    {310, QStringLiteral("Transaction types on claims"), checkClaimTransactionTypes},
+    {300, QStringLiteral("Claims: charges, amounts and statuses"), checkClaims},
+    {310, QStringLiteral("Billing charges on claims"), checkBillingChargesOnClaims},
 };
 
 } // namespace

@@ -122,7 +122,7 @@ protected:
     {
         QList<Breach> out;
         for (const Breach& b : PracticeCheck::breaches(db()))
-            if (QStringList{ClaimInvariants::EmptyClaim, ClaimInvariants::NotAChargeOnClaim, ClaimInvariants::ClaimAmount,
+            if (QStringList{ClaimInvariants::EmptyClaim, ClaimInvariants::BillingChargeOnClaim, ClaimInvariants::ClaimAmount,
                             ClaimInvariants::ClaimStatusCode}
                     .contains(b.kind))
                 out << b;
@@ -469,30 +469,35 @@ TEST_P(ClaimCreationTest, TwoRunsAtOnceShareTheCharges)
     EXPECT_TRUE(claimBreaches().isEmpty());
 }
 
-// The practice check names each kind of claim breach.
+// The practice check names each kind of claim breach. Payments applied to a claim's charge carry
+// its claim number and are no breach; they only take the claim out of the amount comparison.
 TEST_P(ClaimCreationTest, PracticeCheckFindsClaimBreaches)
 {
     auto claimRow = [&](const char* status2, double amount) {
         return insert(QStringLiteral("KVCLA"), row({{"Chart Number", chart}, {"Case Number", caseNumber}, {"Claim Status 1", "1"},
                                                     {"Claim Status 2", status2}, {"Claim Status 3", "6"}, {"Amount", amount}}));
     };
-    const std::int64_t good = claimRow("6", 30.0), empty = claimRow("6", 0.0), wrongAmount = claimRow("9", 10.0);
-    addCharge(chart, caseNumber, 30.0, {{"Claim Number", good}});
-    addCharge(chart, caseNumber, 12.345, {{"Claim Number", wrongAmount}});
-    const std::int64_t payment = addPayment(chart, caseNumber, "I", -5.0, "1", {{"Claim Number", good}});
+    const std::int64_t paid = claimRow("6", 30.0), empty = claimRow("6", 0.0), onlyPayment = claimRow("6", 0.0),
+                       wrong = claimRow("9", 10.0), right = claimRow("2", 12.35);
+    addCharge(chart, caseNumber, 30.0, {{"Claim Number", paid}});
+    addPayment(chart, caseNumber, "I", -5.0, "1", {{"Claim Number", paid}});
+    addPayment(chart, caseNumber, "I", -5.0, "1", {{"Claim Number", onlyPayment}});
+    addCharge(chart, caseNumber, 12.345, {{"Claim Number", wrong}});
+    addCharge(chart, caseNumber, 12.345, {{"Claim Number", right}});
+    const std::int64_t billing = addCharge(chart, caseNumber, 2.0, {{"Claim Number", right}, {"Transaction Type", "H"}});
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVCLA SET [Amount] = ? WHERE [Claim Number] = ?"), {14.35, right});
 
-    const QList<Breach> found = claimBreaches();
     const QString k = QStringLiteral("Claim Number %1");
     const QString kvcla = QStringLiteral("KVCLA");
     const QList<Breach> expected = {
-        {ClaimInvariants::ClaimAmount, kvcla, k.arg(good), QStringLiteral("Amount is 30.00, not 25.00")},
-        {ClaimInvariants::EmptyClaim, kvcla, k.arg(empty), QStringLiteral("no transaction carries it")},
-        {ClaimInvariants::ClaimAmount, kvcla, k.arg(wrongAmount), QStringLiteral("Amount is 10.00, not 12.35")},
-        {ClaimInvariants::ClaimStatusCode, kvcla, k.arg(wrongAmount), QStringLiteral("Claim Status 2 is \"9\", not a claim status")},
-        {ClaimInvariants::NotAChargeOnClaim, QStringLiteral("KVTRN"), QStringLiteral("Entry Number %1").arg(payment),
-         QStringLiteral("type \"I\" is on claim %1").arg(good)},
+        {ClaimInvariants::EmptyClaim, kvcla, k.arg(empty), QStringLiteral("no charge carries it")},
+        {ClaimInvariants::EmptyClaim, kvcla, k.arg(onlyPayment), QStringLiteral("no charge carries it")},
+        {ClaimInvariants::ClaimAmount, kvcla, k.arg(wrong), QStringLiteral("Amount is 10.00, not 12.35")},
+        {ClaimInvariants::ClaimStatusCode, kvcla, k.arg(wrong), QStringLiteral("Claim Status 2 is \"9\", not a claim status")},
+        {ClaimInvariants::BillingChargeOnClaim, QStringLiteral("KVTRN"), QStringLiteral("Entry Number %1").arg(billing),
+         QStringLiteral("billing charge on claim %1").arg(right)},
     };
-    EXPECT_EQ(found, expected);
+    EXPECT_EQ(claimBreaches(), expected);
 }
 
 TM_ENGINE_TEST_SUITE(ClaimCreationTest);
