@@ -1,6 +1,10 @@
 #include "TformClaimList.h"
 
 #include "BatchProgressWindow.h"
+#include "ClaimDeletion.h"
+#include "PatientLock.h"
+#include "PermissionItems.h"
+#include "RowQueries.h"
 #include "ListGrid.h"
 #include "ListModel.h"
 #include "MessageBoxes.h"
@@ -26,6 +30,7 @@ TformClaimList::TformClaimList(Session& session, ClaimCreation::Mode mode, QWidg
     for (const auto& [name, caption, slot] :
          std::initializer_list<std::tuple<const char*, const char*, void (TformClaimList::*)()>>{
              {"btnCreateClaims", "&Create Claims...", &TformClaimList::createClaims},
+             {"btnDelete", "&Delete", &TformClaimList::deleteClaims},
              {"btnPrintSend", "&Print/Send Claims...", &TformClaimList::printSend},
              {"btnReprint", "&Reprint Claim", &TformClaimList::reprint}}) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
@@ -79,6 +84,49 @@ void TformClaimList::createClaims()
         progress);
     progress.hide();
     refresh();
+}
+
+void TformClaimList::deleteClaims()
+{
+    const QString current = m_grid->currentKey();
+    if (current.isEmpty())
+        return;
+    const QString table = ClaimList::definition(m_list.mode()).table;
+    Connection& c = m_session.connection();
+    const auto claim = RowQueries::selectOne(c, QStringLiteral("SELECT [Chart Number] FROM %1 WHERE [Claim Number] = ?").arg(table),
+                                             {std::int64_t(current.toLongLong())});
+    if (!claim)
+        return refresh();
+    // The patient must be free: a window here or another workstation may be changing the chart.
+    {
+        PatientLock lock(c, &m_lockOwner);
+        if (!lock.acquire(claim->text(QStringLiteral("Chart Number")), m_session.boxes()))
+            return;
+    }
+    if (!m_session.allowed(PermissionItems::DeleteClaims))
+        return;
+    QList<std::int64_t> claims;
+    for (const QString& key : m_list.cursor().selectedKeys())
+        claims << key.toLongLong();
+    if (claims.isEmpty())
+        claims << current.toLongLong();
+    if (m_session.boxes().askYesNo(ClaimDeletion::confirmText(claims.size()), QString(), MessageBoxes::No) != MessageBoxes::Yes)
+        return;
+    // The claim after a single deleted one is where the cursor goes.
+    const int at = m_list.cursor().rowOfKey(current);
+    const QString following = claims.size() == 1 && at >= 0 && at + 1 < m_list.cursor().rowCount()
+                                  ? m_list.cursor().row(at + 1).value(QStringLiteral("Claim Number")).toString()
+                                  : QString();
+    BatchProgressWindow progress(QStringLiteral("Deleting Claims"), this);
+    progress.show();
+    const auto result = ClaimDeletion::remove(m_session, m_list.mode(), claims, progress);
+    progress.hide();
+    if (!result.outcome.lastFailure.isEmpty())
+        m_session.boxes().error(result.outcome.lastFailure);
+    m_list.cursor().clearSelection();
+    refresh();
+    if (!following.isEmpty())
+        m_grid->goToKey(following);
 }
 
 void TformClaimList::printSend() { m_session.boxes().inform(OutputNotBuilt); }

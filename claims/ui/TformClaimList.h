@@ -2,6 +2,8 @@
 
 #include "ClaimList.h"
 
+#include "RecordLock.h"
+
 #include <QWidget>
 
 class ListGrid;
@@ -27,6 +29,8 @@ public:
     QCheckBox* excludeDone() const { return m_excludeDone; }
 
     void createClaims();
+    // Deletes the selected claims (or the current one), releasing their transactions.
+    void deleteClaims();
     void printSend();
     void reprint();
     void refresh();
@@ -37,4 +41,5 @@ private:
     ListModel* m_model;
     ListGrid* m_grid;
     QCheckBox* m_excludeDone;
+    LockOwner m_lockOwner{QStringLiteral("Claim Management")};
 };

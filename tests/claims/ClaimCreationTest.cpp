@@ -1,4 +1,5 @@
 #include "ClaimCreation.h"
+#include "ClaimDeletion.h"
 #include "ClaimInvariants.h"
 
 #include "BatchProgress.h"
@@ -46,7 +47,7 @@ protected:
         if (IsSkipped())
             return;
         for (const SchemaTable& t : practiceSchema())
-            if (QStringList{"KVCLA", "KVINS", "KVECR", "KVTRNE", "KVCLAE"}.contains(t.def.name))
+            if (QStringList{"KVCLA", "KVINS", "KVECR", "KVTRNE", "KVCLAE", "KVCLU"}.contains(t.def.name))
                 db().createTable(t.def);
         settings = std::make_unique<Settings>(settingsDir.filePath(QStringLiteral("settings.ini")));
         session = std::make_unique<FixedSession>(db(), boxes, clock, *settings);
@@ -498,6 +499,47 @@ TEST_P(ClaimCreationTest, PracticeCheckFindsClaimBreaches)
          QStringLiteral("billing charge on claim %1").arg(right)},
     };
     EXPECT_EQ(claimBreaches(), expected);
+}
+
+// Deleting claims releases exactly their transactions, queues a claim update for each sent payer
+// position, and stops whole at an abort.
+TEST_P(ClaimCreationTest, DeleteReleasesExactlyItsTransactions)
+{
+    auto claimRow = [&](bool primarySent, bool tertiarySent) {
+        return insert(QStringLiteral("KVCLA"),
+                      row({{"Chart Number", chart}, {"Case Number", caseNumber}, {"Claim Status 1", "2"}, {"Claim Status 2", "6"},
+                           {"Claim Status 3", "2"}, {"Primary Sent", primarySent}, {"Tertiary Sent", tertiarySent},
+                           {"Amount", 30.0}, {"First Date of Service", QDateTime(QDate(2026, 3, 2), QTime(0, 0))}}));
+    };
+    const std::int64_t gone = claimRow(true, true), kept = claimRow(false, false), third = claimRow(false, false);
+    const std::int64_t a = addCharge(chart, caseNumber, 10.0, {{"Claim Number", gone}});
+    const std::int64_t b = addCharge(chart, caseNumber, 20.0, {{"Claim Number", gone}});
+    const std::int64_t c = addCharge(chart, caseNumber, 30.0, {{"Claim Number", kept}});
+    const std::int64_t d = addCharge(chart, caseNumber, 40.0, {{"Claim Number", third}});
+
+    HookedProgress progress;
+    progress.onAdvance = [](std::int64_t done) { return done < 2; };   // stop after the second claim
+    const auto r = ClaimDeletion::remove(*session, ClaimCreation::Mode::Claims, {gone, 999, third, kept}, progress);
+    EXPECT_TRUE(r.outcome.aborted);
+    EXPECT_EQ(r.deleted, (QList<std::int64_t>{gone}));
+    EXPECT_EQ(r.released, 2);
+    EXPECT_EQ(claimOf(a), 0);
+    EXPECT_EQ(claimOf(b), 0);
+    EXPECT_EQ(claimOf(c), kept);
+    EXPECT_EQ(claimOf(d), third);
+    EXPECT_EQ(claims().size(), 2);
+    const QList<RowData> updates =
+        RowQueries::selectRows(db(), QStringLiteral("SELECT * FROM KVCLU ORDER BY [Payer_Type]"));
+    ASSERT_EQ(updates.size(), 2);
+    for (const RowData& u : updates) {
+        EXPECT_EQ(u.integer(QStringLiteral("Claim_Number")), gone);
+        EXPECT_EQ(u.integer(QStringLiteral("Claim_Status")), 9);
+        EXPECT_EQ(u.money(QStringLiteral("Amount")), Currency::fromUnits(30));
+    }
+    EXPECT_EQ(updates[0].integer(QStringLiteral("Payer_Type")), 1);
+    EXPECT_EQ(updates[1].integer(QStringLiteral("Payer_Type")), 3);
+    expectWhole(db());
+    EXPECT_TRUE(ClaimDeletion::confirmText(2).endsWith(QStringLiteral("Are you sure you want to delete these claims?")));
 }
 
 TM_ENGINE_TEST_SUITE(ClaimCreationTest);

@@ -3,7 +3,10 @@
 // status names and media, leaves out Done claims while Exclude Done is on, and says plainly that
 // claim output is not built. With TOLLMARK_SHOTS set, pictures go to that folder.
 
+#include "ClaimDeletion.h"
 #include "FixedSession.h"
+#include "PatientLock.h"
+#include "TcpQuery.h"
 #include "GuiApplication.h"
 #include "ListCursor.h"
 #include "ListGrid.h"
@@ -37,7 +40,7 @@ protected:
         if (IsSkipped())
             return;
         for (const SchemaTable& t : practiceSchema())
-            if (QStringList{"KVCLA", "KVINS", "KVECR", "KVTRNE", "KVCLAE"}.contains(t.def.name))
+            if (QStringList{"KVCLA", "KVINS", "KVECR", "KVTRNE", "KVCLAE", "KVCLU"}.contains(t.def.name))
                 db().createTable(t.def);
         settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
         session = std::make_unique<FixedSession>(db(), boxes, clock, *settings);
@@ -152,6 +155,39 @@ TEST_P(ClaimWindowsTest, ExcludeDoneIsKeptPerWorkstation)
               QStringLiteral("0"));
     TformClaimList again(*session, ClaimCreation::Mode::Claims);
     EXPECT_FALSE(again.excludeDone()->isChecked());
+}
+
+// Delete asks first, releases the claim's charges and puts the cursor on the following claim; a
+// patient another window holds stops it with nothing changed.
+TEST_P(ClaimWindowsTest, DeleteAsksAndMovesToTheFollowingClaim)
+{
+    addPatient(QStringLiteral("SMIJO000"), QStringLiteral("Smith"), QStringLiteral("John"));
+    const std::int64_t first = addClaim("1", "6", "P"), second = addClaim("1", "6", "P");
+    const std::int64_t charge = addCharge(QStringLiteral("SMIJO000"), 1, 25.0, {{"Claim Number", first}});
+    TformClaimList window(*session, ClaimCreation::Mode::Claims);
+    ASSERT_TRUE(window.grid()->goToKey(QString::number(first)));
+    QPushButton* del = window.findChild<QPushButton*>(QStringLiteral("btnDelete"));
+
+    {
+        // Another window of this workstation has the patient open.
+        LockOwner elsewhere{QStringLiteral("Transaction Entry")};
+        PatientLock held(db(), &elsewhere);
+        ScriptedMessageBoxes quiet;
+        ASSERT_TRUE(held.acquire(QStringLiteral("SMIJO000"), quiet));
+        boxes.expectWarning(PatientLock::openHereMessage(QStringLiteral("SMIJO000")));
+        del->click();
+        boxes.verify();
+        EXPECT_EQ(TcpQuery::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM KVCLA")).toInt(), 2);
+    }
+
+    boxes.expectAsk(ClaimDeletion::confirmText(1), MessageBoxes::No);
+    del->click();
+    boxes.expectAsk(ClaimDeletion::confirmText(1), MessageBoxes::Yes);
+    del->click();
+    boxes.verify();
+    EXPECT_EQ(TcpQuery::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM KVCLA")).toInt(), 1);
+    EXPECT_EQ(TcpQuery::scalar(db(), QStringLiteral("SELECT [Claim Number] FROM KVTRN WHERE [Entry Number] = ?"), {charge}).toInt(), 0);
+    EXPECT_EQ(window.grid()->currentKey(), QString::number(second));
 }
 
 TM_ENGINE_TEST_SUITE(ClaimWindowsTest);
