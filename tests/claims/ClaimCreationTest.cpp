@@ -1,5 +1,8 @@
 #include "ClaimCreation.h"
 #include "ClaimDeletion.h"
+#include "ClaimStatusChange.h"
+#include "RecordLock.h"
+#include "TcpTable.h"
 #include "ClaimInvariants.h"
 
 #include "BatchProgress.h"
@@ -540,6 +543,67 @@ TEST_P(ClaimCreationTest, DeleteReleasesExactlyItsTransactions)
     EXPECT_EQ(updates[1].integer(QStringLiteral("Payer_Type")), 3);
     expectWhole(db());
     EXPECT_TRUE(ClaimDeletion::confirmText(2).endsWith(QStringLiteral("Are you sure you want to delete these claims?")));
+}
+
+// A status change over a batch touches only the positions that carry the batch number; a claim
+// held elsewhere is reported with the lock message and left as it was, the others are changed.
+TEST_P(ClaimCreationTest, StatusChangeByBatchPerPositionAndLockedClaim)
+{
+    auto claimRow = [&](int batch1, int batch2, const char* method1) {
+        return insert(QStringLiteral("KVCLA"),
+                      row({{"Chart Number", chart}, {"Case Number", caseNumber}, {"Claim Status 1", "1"}, {"Claim Status 2", "1"},
+                           {"Claim Status 3", "6"}, {"Batch Number 1", batch1}, {"Batch Number 2", batch2}, {"Batch Number 3", 0},
+                           {"Primary Billing Method", method1}, {"Secondary Billing Method", "P"}}));
+    };
+    const std::int64_t primary = claimRow(5, 0, "P"), secondary = claimRow(0, 5, "E"), other = claimRow(7, 7, "P"),
+                       locked = claimRow(5, 5, "P");
+    auto statuses = [&](std::int64_t claim) {
+        const auto r = RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVCLA WHERE [Claim Number] = ?"), {claim});
+        return r->text(QStringLiteral("Claim Status 1")) + r->text(QStringLiteral("Claim Status 2")) + r->text(QStringLiteral("Claim Status 3"))
+               + r->text(QStringLiteral("Primary Billing Method"));
+    };
+
+    ClaimStatusChange change;
+    EXPECT_EQ(change.check(), QStringLiteral("The 'from' status/billing method was not selected.  No changes were made"));
+    change.fromStatus = ClaimStatus::ReadyToSend;
+    EXPECT_EQ(change.check(), QStringLiteral("The 'to' status/billing method was not selected.  No changes were made"));
+    change.toStatus = ClaimStatus::Sent;
+    change.fromMethod = QStringLiteral("P");
+    change.toMethod = QStringLiteral("E");
+    change.scope = ClaimStatusChange::Scope::Batch;
+    change.batch = 5;
+    EXPECT_FALSE(change.check());
+
+    // Another window holds one claim of the batch.
+    TcpTable t(db());
+    t.setTableName(QStringLiteral("KVCLA"));
+    t.setIndexName(QStringLiteral("PRIMARY"));
+    t.setExactMatch(true);
+    t.open();
+    ASSERT_TRUE(t.findKey({locked}));
+    LockOwner holder{QStringLiteral("Claim Edit")};
+    ASSERT_EQ(RecordLocks::acquire(db(), QStringLiteral("KVCLA"), t.recNo(), &holder), LockResult::Acquired);
+
+    HookedProgress progress;
+    const auto r = change.apply(*session, ClaimCreation::Mode::Claims, progress);
+    RecordLocks::release(db(), QStringLiteral("KVCLA"), t.recNo(), &holder);
+    EXPECT_EQ(r.changed, (QList<std::int64_t>{primary, secondary}));
+    EXPECT_EQ(r.outcome.failed, 1);
+    EXPECT_TRUE(r.outcome.lastFailure.startsWith(QStringLiteral("Claim %1: ").arg(locked))) << r.outcome.lastFailure.toStdString();
+    EXPECT_EQ(statuses(primary), QStringLiteral("216E"));
+    EXPECT_EQ(statuses(secondary), QStringLiteral("126E"));   // its primary is not in batch 5
+    EXPECT_EQ(statuses(other), QStringLiteral("116P"));
+    EXPECT_EQ(statuses(locked), QStringLiteral("116P"));
+
+    // Selected claims, one position, any status: Challenge is reported for the collection item.
+    ClaimStatusChange challenge;
+    challenge.selected = {other};
+    challenge.position = 2;
+    challenge.anyFromStatus = true;
+    challenge.toStatus = ClaimStatus::Challenge;
+    const auto c = challenge.apply(*session, ClaimCreation::Mode::Claims, progress);
+    EXPECT_EQ(c.challenged, (QList<std::int64_t>{other}));
+    EXPECT_EQ(statuses(other), QStringLiteral("146P"));
 }
 
 TM_ENGINE_TEST_SUITE(ClaimCreationTest);
