@@ -9,6 +9,7 @@
 #include "ListModel.h"
 #include "MessageBoxes.h"
 #include "Session.h"
+#include "TformChangeClaimStatus.h"
 #include "TformCreateClaims.h"
 
 #include <QCheckBox>
@@ -31,6 +32,7 @@ TformClaimList::TformClaimList(Session& session, ClaimCreation::Mode mode, QWidg
          std::initializer_list<std::tuple<const char*, const char*, void (TformClaimList::*)()>>{
              {"btnCreateClaims", "&Create Claims...", &TformClaimList::createClaims},
              {"btnDelete", "&Delete", &TformClaimList::deleteClaims},
+             {"btnChangeStatus", "Change &Status...", &TformClaimList::changeStatus},
              {"btnPrintSend", "&Print/Send Claims...", &TformClaimList::printSend},
              {"btnReprint", "&Reprint Claim", &TformClaimList::reprint}}) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
@@ -127,6 +129,40 @@ void TformClaimList::deleteClaims()
     refresh();
     if (!following.isEmpty())
         m_grid->goToKey(following);
+}
+
+void TformClaimList::changeStatus()
+{
+    if (!m_session.allowed(PermissionItems::ChangeClaimStatus))
+        return;
+    const QString current = m_grid->currentKey();
+    std::int64_t batch = 0;
+    if (!current.isEmpty()) {
+        const QString table = ClaimList::definition(m_list.mode()).table;
+        batch = RowQueries::selectOne(m_session.connection(),
+                                      QStringLiteral("SELECT [Batch Number 1] FROM %1 WHERE [Claim Number] = ?").arg(table),
+                                      {std::int64_t(current.toLongLong())})
+                    .value_or(RowData())
+                    .integer(QStringLiteral("Batch Number 1"));
+    }
+    TformChangeClaimStatus dialog(m_session, batch, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ClaimStatusChange change = dialog.change();
+    for (const QString& key : m_list.cursor().selectedKeys())
+        change.selected << key.toLongLong();
+    if (change.selected.isEmpty() && !current.isEmpty())
+        change.selected << current.toLongLong();
+    BatchProgressWindow progress(QStringLiteral("Change Claim Status/Billing Method"), this);
+    progress.show();
+    const auto result = change.apply(m_session, m_list.mode(), progress);
+    progress.hide();
+    // A claim held elsewhere was left as it was; the engine's message says which.
+    if (!result.outcome.lastFailure.isEmpty())
+        m_session.boxes().error(result.outcome.lastFailure);
+    refresh();
+    if (!current.isEmpty())
+        m_grid->goToKey(current);
 }
 
 void TformClaimList::printSend() { m_session.boxes().inform(OutputNotBuilt); }

@@ -31,6 +31,8 @@ public:
     void createClaims();
     // Deletes the selected claims (or the current one), releasing their transactions.
     void deleteClaims();
+    // Status or billing method of a batch's or the selected claims.
+    void changeStatus();
     void printSend();
     void reprint();
     void refresh();

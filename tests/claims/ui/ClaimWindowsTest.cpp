@@ -15,10 +15,13 @@
 #include "SchemaTable.h"
 #include "ScriptedMessageBoxes.h"
 #include "Settings.h"
+#include "TformChangeClaimStatus.h"
 #include "TformClaimList.h"
 #include "TformCreateClaims.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -188,6 +191,37 @@ TEST_P(ClaimWindowsTest, DeleteAsksAndMovesToTheFollowingClaim)
     EXPECT_EQ(TcpQuery::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM KVCLA")).toInt(), 1);
     EXPECT_EQ(TcpQuery::scalar(db(), QStringLiteral("SELECT [Claim Number] FROM KVTRN WHERE [Entry Number] = ?"), {charge}).toInt(), 0);
     EXPECT_EQ(window.grid()->currentKey(), QString::number(second));
+}
+
+// The status dialog opens with nothing chosen but the carrier (All) and the current batch, refuses
+// a change without 'from' or 'to', and hands over what was chosen.
+TEST_P(ClaimWindowsTest, ChangeStatusDialogRefusesAndHandsOverTheChoice)
+{
+    TformChangeClaimStatus dialog(*session, 12);
+    dialog.show();
+    EXPECT_EQ(dialog.edBatch->text(), QStringLiteral("12"));
+    EXPECT_EQ(dialog.statusFrom->checkedId(), -1);
+    EXPECT_EQ(dialog.carrier->checkedId(), 0);
+    boxes.expectError(QStringLiteral("The 'from' status/billing method was not selected.  No changes were made"));
+    dialog.btnOkClick();
+    dialog.statusFrom->button(8)->click();
+    boxes.expectError(QStringLiteral("The 'to' status/billing method was not selected.  No changes were made"));
+    dialog.btnOkClick();
+    boxes.verify();
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.statusTo->button(4)->click();
+    dialog.carrier->button(2)->click();
+    dialog.rbBatch->click();
+    saveShot(dialog, QStringLiteral("TformChangeClaimStatus"));
+    dialog.btnOkClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const ClaimStatusChange c = dialog.change();
+    EXPECT_TRUE(c.anyFromStatus);
+    EXPECT_EQ(c.toStatus, ClaimStatus::Challenge);
+    EXPECT_EQ(c.position, 2);
+    EXPECT_EQ(c.scope, ClaimStatusChange::Scope::Batch);
+    EXPECT_EQ(c.batch, 12);
+    EXPECT_FALSE(c.fromMethod.has_value());
 }
 
 TM_ENGINE_TEST_SUITE(ClaimWindowsTest);
