@@ -8,7 +8,7 @@
 #include "BatchProgress.h"
 #include "FixedSession.h"
 #include "PermissionItems.h"
-#include "PostingFixture.h"
+#include "ClaimFixture.h"
 #include "PracticeCheck.h"
 #include "PracticeDatabase.h"
 #include "RowQueries.h"
@@ -40,20 +40,14 @@ public:
     void note(const QString&) override {}
 };
 
-class ClaimCreationTest : public PostingTest
+class ClaimCreationTest : public ClaimTest
 {
 protected:
     void SetUp() override
     {
-        PracticeDatabase::registerProcedures();
-        PostingTest::SetUp();
+        ClaimTest::SetUp();
         if (IsSkipped())
             return;
-        for (const SchemaTable& t : practiceSchema())
-            if (QStringList{"KVCLA", "KVINS", "KVECR", "KVTRNE", "KVCLAE", "KVCLU"}.contains(t.def.name))
-                db().createTable(t.def);
-        settings = std::make_unique<Settings>(settingsDir.filePath(QStringLiteral("settings.ini")));
-        session = std::make_unique<FixedSession>(db(), boxes, clock, *settings);
         session->setUserCode(QStringLiteral("ANN"));
         addCarrier("MED", "Paper", "REC1");
         addPatient(chart, QStringLiteral("Smith"), QStringLiteral("John"));
@@ -133,10 +127,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir settingsDir;
-    std::unique_ptr<Settings> settings;
-    ScriptedMessageBoxes boxes;
-    std::unique_ptr<FixedSession> session;
     const QString chart = QStringLiteral("SMIJO000");
     std::int64_t caseNumber = 0;
 };

@@ -10,7 +10,7 @@
 #include "GuiApplication.h"
 #include "ListCursor.h"
 #include "ListGrid.h"
-#include "PostingFixture.h"
+#include "ClaimFixture.h"
 #include "PracticeDatabase.h"
 #include "SchemaTable.h"
 #include "ScriptedMessageBoxes.h"
@@ -31,23 +31,10 @@
 
 namespace {
 
-class ClaimWindowsTest : public PostingTest
+class ClaimWindowsTest : public ClaimTest
 {
 protected:
     static void SetUpTestSuite() { ensureGuiApplication(); }
-
-    void SetUp() override
-    {
-        PracticeDatabase::registerProcedures();
-        PostingTest::SetUp();
-        if (IsSkipped())
-            return;
-        for (const SchemaTable& t : practiceSchema())
-            if (QStringList{"KVCLA", "KVINS", "KVECR", "KVTRNE", "KVCLAE", "KVCLU"}.contains(t.def.name))
-                db().createTable(t.def);
-        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
-        session = std::make_unique<FixedSession>(db(), boxes, clock, *settings);
-    }
 
     std::int64_t addClaim(const char* s1, const char* s2, const char* method1)
     {
@@ -57,10 +44,6 @@ protected:
                                                    {"Secondary Billing Method", "P"}, {"Date Created", QDate(2026, 12, 1)}}));
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<Settings> settings;
-    ScriptedMessageBoxes boxes;
-    std::unique_ptr<FixedSession> session;
 };
 
 TEST_P(ClaimWindowsTest, CreateClaimsRefusesBadInputOnItsField)
