@@ -10,11 +10,13 @@
 #include "MessageBoxes.h"
 #include "Session.h"
 #include "TformChangeClaimStatus.h"
+#include "TformClaimNote.h"
 #include "TformCreateClaims.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 const QString TformClaimList::OutputNotBuilt =
@@ -33,6 +35,7 @@ TformClaimList::TformClaimList(Session& session, ClaimCreation::Mode mode, QWidg
              {"btnCreateClaims", "&Create Claims...", &TformClaimList::createClaims},
              {"btnDelete", "&Delete", &TformClaimList::deleteClaims},
              {"btnChangeStatus", "Change &Status...", &TformClaimList::changeStatus},
+             {"btnNote", "&Note", &TformClaimList::note},
              {"btnPrintSend", "&Print/Send Claims...", &TformClaimList::printSend},
              {"btnReprint", "&Reprint Claim", &TformClaimList::reprint}}) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
@@ -58,6 +61,8 @@ TformClaimList::TformClaimList(Session& session, ClaimCreation::Mode mode, QWidg
         m_list.setExcludeDone(on);
         refresh();
     });
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(f5, &QShortcut::activated, this, &TformClaimList::note);
     resize(1000, 520);
     m_grid->restoreLayout(session.settings());
     refresh();
@@ -163,6 +168,18 @@ void TformClaimList::changeStatus()
     refresh();
     if (!current.isEmpty())
         m_grid->goToKey(current);
+}
+
+void TformClaimList::note()
+{
+    const QString current = m_grid->currentKey();
+    if (current.isEmpty())
+        return;
+    auto claimNote = ClaimNote::open(m_session, m_list.mode(), current.toLongLong());
+    if (!claimNote)
+        return refresh();
+    TformClaimNote window(m_session, std::move(*claimNote), this);
+    window.exec();
 }
 
 void TformClaimList::printSend() { m_session.boxes().inform(OutputNotBuilt); }

@@ -33,6 +33,8 @@ public:
     void deleteClaims();
     // Status or billing method of a batch's or the selected claims.
     void changeStatus();
+    // The current claim's comment (F5).
+    void note();
     void printSend();
     void reprint();
     void refresh();

@@ -17,6 +17,7 @@
 #include "Settings.h"
 #include "TformChangeClaimStatus.h"
 #include "TformClaimList.h"
+#include "TformClaimNote.h"
 #include "TformCreateClaims.h"
 
 #include <QAbstractButton>
@@ -24,6 +25,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -205,6 +207,26 @@ TEST_P(ClaimWindowsTest, ChangeStatusDialogRefusesAndHandsOverTheChoice)
     EXPECT_EQ(c.scope, ClaimStatusChange::Scope::Batch);
     EXPECT_EQ(c.batch, 12);
     EXPECT_FALSE(c.fromMethod.has_value());
+}
+
+// The claim's comment: captioned with the claim and patient, Ctrl+T stamps date and user, OK saves.
+TEST_P(ClaimWindowsTest, NoteStampsAndSavesTheComment)
+{
+    addPatient(QStringLiteral("SMIJO000"), QStringLiteral("Smith"), QStringLiteral("John"));
+    const std::int64_t claim = addClaim("1", "6", "P");
+    session->setUserCode(QStringLiteral("ANN"));
+    auto note = ClaimNote::open(*session, ClaimCreation::Mode::Claims, claim);
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(ClaimNote::open(*session, ClaimCreation::Mode::Claims, 9999));
+    TformClaimNote window(*session, *note);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Claim Comment: Claim #%1 for Smith, John").arg(claim));
+    window.memComment->setPlainText(QStringLiteral("Called carrier. "));
+    window.memComment->moveCursor(QTextCursor::End);
+    window.stamp();
+    saveShot(window, QStringLiteral("TformClaimNote"));
+    window.btnOkClick();
+    EXPECT_EQ(TcpQuery::scalar(db(), QStringLiteral("SELECT [Comment] FROM KVCLA WHERE [Claim Number] = ?"), {claim}).toString(),
+              QStringLiteral("Called carrier. 12/12/2026 ANN"));
 }
 
 TM_ENGINE_TEST_SUITE(ClaimWindowsTest);
