@@ -122,8 +122,16 @@ private:
         sqlite3_stmt*& st = m_cache[sql];
         if (!st && sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
             std::fprintf(stderr, "raw sqlite: %s\n", sqlite3_errmsg(m_db));
-        for (int i = 0; i < int(params.size()); ++i)
-            sqlite3_bind_text(st, i + 1, params[i].c_str(), int(params[i].size()), SQLITE_TRANSIENT);
+        // Whole numbers go in as integers: the index expressions have no column affinity to convert text.
+        for (int i = 0; i < int(params.size()); ++i) {
+            const std::string& v = params[i];
+            char* end = nullptr;
+            const long long n = std::strtoll(v.c_str(), &end, 10);
+            if (!v.empty() && end && *end == '\0')
+                sqlite3_bind_int64(st, i + 1, n);
+            else
+                sqlite3_bind_text(st, i + 1, v.c_str(), int(v.size()), SQLITE_TRANSIENT);
+        }
         return st;
     }
     sqlite3* m_db = nullptr;
@@ -190,7 +198,8 @@ private:
     std::map<std::string, std::string> m_names;
 };
 
-// The raw run: the same grouping (chart, case, diagnosis codes 1-4 with their indicators,
+// The raw run, on the keys of the practice's indexes (which both engines build over COALESCE of the
+// columns): the same grouping (chart, case, diagnosis codes 1-4 with their indicators,
 // facility), the same minimum (0), the receiver's maximum, and the same claim columns.
 long long rawRun(Raw& db)
 {
@@ -213,7 +222,8 @@ long long rawRun(Raw& db)
         {});
     const std::string caseSql =
         "SELECT \"Insurance Carrier #1\", \"Insurance Carrier #2\", \"Insurance Carrier #3\", \"Billing Code\", \"Indicator 1\", "
-        "\"Assigned Provider\" FROM KVCAS WHERE UPPER(\"Chart Number\") = ? AND \"Case Number\" = ? AND NOT \"Cash Case\"";
+        "\"Assigned Provider\" FROM KVCAS WHERE COALESCE(UPPER(\"Chart Number\"), '') = ? AND COALESCE(\"Case Number\", 0) = ? "
+        "AND NOT \"Cash Case\"";
     const std::string insertSql =
         "INSERT INTO KVCLA (\"Chart Number\", \"Case Number\", \"Billing Code\", \"Indicator 1\", \"Batch Number 1\", "
         "\"Batch Number 2\", \"Batch Number 3\", \"EMC Receiver 1\", \"EMC Receiver 2\", \"EMC Receiver 3\", \"Insurance Carrier 1\", "
@@ -224,7 +234,7 @@ long long rawRun(Raw& db)
         "\"Diagnosis_Code4_POA\", \"Facility\", \"Amount\", \"First Date of Service\", \"Date Modified\") VALUES "
         "(?, ?, ?, ?, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     const std::string stampSql =
-        "UPDATE KVTRN SET \"Claim Number\" = ?, \"Date Modified\" = ? WHERE \"Entry Number\" = ? AND \"Claim Number\" = 0";
+        "UPDATE KVTRN SET \"Claim Number\" = ?, \"Date Modified\" = ? WHERE COALESCE(\"Entry Number\", 0) = ? AND \"Claim Number\" = 0";
     const std::string now = "2026-12-12 09:30:00";
     long long placed = 0;
     auto sameKey = [](const Row& a, const Row& b) {
@@ -306,14 +316,17 @@ void prepare(Practice& p)
         c.engine().setTriggersEnabled(QStringLiteral("KVTRN"), false);
         c.engine().setTriggersEnabled(QStringLiteral("KVCLA"), false);
     }
-    p.claimsBefore = TcpQuery::scalar(c, QStringLiteral("SELECT MAX([Claim Number]) FROM KVCLA")).toInt();
-    // Where each charge was, for putting it back (a run cut short leaves this table for the next).
+    // Where each charge was, for putting it back, and (as entry -1) the sample's last claim: a run
+    // cut short leaves this table for the next to undo.
     c.execDirect(QStringLiteral("CREATE TABLE IF NOT EXISTS BENCHCLAIMUNDO (\"Entry Number\" BIGINT PRIMARY KEY, \"Claim Number\" BIGINT)"));
     if (TcpQuery::scalar(c, QStringLiteral("SELECT COUNT(*) FROM BENCHCLAIMUNDO")).toInt() == 0) {
+        c.execDirect(QStringLiteral("INSERT INTO BENCHCLAIMUNDO SELECT -1, MAX(\"Claim Number\") FROM KVCLA"));
         c.execDirect(QStringLiteral("INSERT INTO BENCHCLAIMUNDO SELECT \"Entry Number\", \"Claim Number\" FROM KVTRN "
                                     "WHERE \"Claim Number\" <> 0 AND \"Transaction Type\" < 'H'"));
         c.execDirect(QStringLiteral("UPDATE KVTRN SET \"Claim Number\" = 0 WHERE \"Transaction Type\" < 'H' AND \"Claim Number\" <> 0"));
     }
+    p.claimsBefore =
+        TcpQuery::scalar(c, QStringLiteral("SELECT \"Claim Number\" FROM BENCHCLAIMUNDO WHERE \"Entry Number\" = -1")).toInt();
     reset(p);
     p.unbilled = TcpQuery::scalar(c, QStringLiteral("SELECT COUNT(*) FROM KVTRN WHERE [Claim Number] = 0 AND [Transaction Type] < ?"),
                                   {QStringLiteral("H")})
