@@ -58,6 +58,7 @@ struct Charge {
     std::array<QString, 8> poa;
     QString facility;
     Currency amount;
+    QDate dateFrom;
 };
 
 struct CaseInfo {
@@ -161,7 +162,8 @@ private:
                             QStringLiteral("[Case Number]"), QStringLiteral("[Attending Provider]")};
         for (int i = 0; i < 8; ++i)
             columns << QStringLiteral("[%1]").arg(diagnosisColumn(i)) << QStringLiteral("[%1]").arg(poaColumn(i));
-        columns << QStringLiteral("[Facility]") << moneyTicksSql(m_c.kind(), QStringLiteral("[Amount]"));
+        columns << QStringLiteral("[Facility]") << moneyTicksSql(m_c.kind(), QStringLiteral("[Amount]"))
+                << QStringLiteral("[Date From]");
         m_select = QStringLiteral("SELECT %1 FROM %2 WHERE ").arg(columns.join(QStringLiteral(", ")), m_trn);
 
         // Every part of the group key is in the order, so that a group is one run of rows.
@@ -202,6 +204,7 @@ private:
             }
             ch.facility = text(20);
             ch.amount = Currency::fromRaw(st.value(21, FieldType::Integer).toInt());
+            ch.dateFrom = st.value(22, FieldType::Date).toDate();
             rows.append(std::move(ch));
         }
         st.reset();
@@ -376,6 +379,22 @@ private:
                 placed = 0;
                 total = Currency();
                 RowData record = claimRecord(info, rows[begin]);
+                // The claim is whole when it commits: its amount and first date of service are
+                // those of the charges it gets (a run cut short leaves no claim to fill later).
+                auto setSums = [&](qsizetype from, qsizetype to, const std::function<bool(qsizetype)>& placedRow) {
+                    Currency sum;
+                    QDate first;
+                    for (qsizetype i = from; i < to; ++i) {
+                        if (!placedRow(i))
+                            continue;
+                        sum = roundMoney(sum + rows[i].amount);
+                        if (rows[i].dateFrom.isValid() && (!first.isValid() || rows[i].dateFrom < first))
+                            first = rows[i].dateFrom;
+                    }
+                    record.set(QStringLiteral("Amount"), sum);
+                    record.set(QStringLiteral("First Date of Service"), first.isValid() ? Value(QDateTime(first, QTime(0, 0))) : Value());
+                };
+                setSums(begin, end, [](qsizetype) { return true; });
                 TcpTable& table = claimTable();
                 table.append();
                 record.writeTo(table);
@@ -386,6 +405,7 @@ private:
                     QStringLiteral("UPDATE %1 SET [Claim Number] = ?, [Date Modified] = ? WHERE %2 = ? AND [Claim Number] = 0")
                         .arg(m_trn, RowQueries::keyColumn(m_c, m_trn, QStringLiteral("Entry Number"))));
                 const Value stampTime(m_c.stampNow());
+                QList<bool> stamped(end - begin, false);
                 for (qsizetype i = begin; i < end; ++i) {
                     stamp.reset();
                     stamp.bind(0, claim);
@@ -394,6 +414,7 @@ private:
                     while (stamp.next()) {
                     }
                     if (stamp.affectedRows() > 0) {
+                        stamped[i - begin] = true;
                         ++placed;
                         total = roundMoney(total + rows[i].amount);
                     }
@@ -404,6 +425,13 @@ private:
                                             .arg(m_cla, RowQueries::keyColumn(m_c, m_cla, QStringLiteral("Claim Number"))),
                                    {claim});
                     return;
+                }
+                if (placed < end - begin) {
+                    // Some went to another workstation's claim: the sums of those that came.
+                    setSums(begin, end, [&](qsizetype i) { return stamped[i - begin]; });
+                    TcpQuery::exec(m_c, QStringLiteral("UPDATE %1 SET [Amount] = ?, [First Date of Service] = ? WHERE %2 = ?")
+                                            .arg(m_cla, RowQueries::keyColumn(m_c, m_cla, QStringLiteral("Claim Number"))),
+                                   {record.value(QStringLiteral("Amount")), record.value(QStringLiteral("First Date of Service")), claim});
                 }
                 record.set(QStringLiteral("Claim Number"), claim);
                 EventRules::handOver(m_c, ClaimArea, record, EventRules::Event::Saved, m_editTask);

@@ -46,8 +46,9 @@ struct ClaimCriteria {
 // chart, case, (attending provider), diagnosis codes with their present-on-admission indicators
 // and facility, split where the primary carrier's receiver takes fewer transactions per claim.
 //
-// Each claim, its row and the stamping of its transactions, is one unit of a batch run: an error
-// or an abort never leaves half a claim. A transaction another workstation placed on a claim
+// Each claim, its row (with its amount and first date of service) and the stamping of its
+// transactions, is one unit of a batch run: an error, an abort or a killed program never leaves
+// half a claim. A transaction another workstation placed on a claim
 // meanwhile is left alone, and a claim that ends up with none of its transactions is not kept.
 // Charges are read one slice of charts at a time, so the run holds a slice in memory whatever the
 // practice's size.
