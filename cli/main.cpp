@@ -100,8 +100,8 @@ const Command Commands[] = {
      "existing transactions, that every claim and statement number names an existing row, and that\n"
      "each patient's stored balances equal their recomputation; and that every claim carries a charge,\n"
      "no billing charge is on a claim, a claim of charges only has their sum as its amount and its\n"
-     "statuses are claim status codes. Every breach is printed. On a\n"
-     "terminal the progress goes to stderr (not with --quiet).\n",
+     "statuses are claim status codes. Every breach is printed. On a terminal the progress goes to\n"
+     "stderr (not with --quiet).\n",
      runCheck},
     {"backup", "<folder> --out DIR [--keep N] [--pg CONNINFO]",
      "Back up a practice into a dated file in DIR, with its manifest.",
