@@ -7,6 +7,7 @@
 // wrongly).
 
 #include "BackupManifest.h"
+#include "ClaimsCommand.h"
 #include "Clock.h"
 #include "Connection.h"
 #include "ConsoleProgress.h"
@@ -97,8 +98,10 @@ const Command Commands[] = {
      "Checks that each charge's amounts paid equal its applications by payer, that each payment's\n"
      "unapplied amount equals its amount less its applications, that every application names\n"
      "existing transactions, that every claim and statement number names an existing row, and that\n"
-     "each patient's stored balances equal their recomputation. Every breach is printed. On a\n"
-     "terminal the progress goes to stderr (not with --quiet).\n",
+     "each patient's stored balances equal their recomputation; and that every claim carries a charge,\n"
+     "no billing charge is on a claim, a claim of charges only has their sum as its amount and its\n"
+     "statuses are claim status codes. Every breach is printed. On a terminal the progress goes to\n"
+     "stderr (not with --quiet).\n",
      runCheck},
     {"backup", "<folder> --out DIR [--keep N] [--pg CONNINFO]",
      "Back up a practice into a dated file in DIR, with its manifest.",
@@ -118,6 +121,8 @@ const Command Commands[] = {
      "of the root (--root; by default the folder that holds <folder>) as NAME (by default the\n"
      "backup's practice name).\n",
      runRestore},
+    {"claims", ClaimsCommand::Arguments, ClaimsCommand::Summary, ClaimsCommand::Details,
+     [](const QStringList &args, Console &console) { return ClaimsCommand::run(args, console.out, console.err); }},
 };
 
 const Command *findCommand(const QString &name)

@@ -40,7 +40,8 @@ done
 
 ctl="$build/cli/tollmarkctl"
 writer="$build/tests/faults/tm_entrywriter"
-for program in "$ctl" "$writer"; do
+release="$build/tests/faults/tm_claimsrelease"
+for program in "$ctl" "$writer" "$release"; do
   [[ -x "$program" ]] || { echo "fault-trials.sh: $program is not built (cmake --build $build)" >&2; exit 2; }
 done
 
@@ -52,6 +53,7 @@ OPERATIONS=(
   "generate 1500 5000"
   "entry-save 3000 3000"
   "backup 300 1500"
+  "claims-create 800 4000"
 )
 
 work=$(mktemp -d /tmp/tollmark-faults.XXXXXX)
@@ -211,6 +213,26 @@ after_backup() {
     return 1
   fi
   folder=$saved
+}
+
+# ---- claims-create: the creation run over a practice whose charges were all made unbilled.
+# Killed: the claims made so far are whole (their charges, amounts and statuses) and the rest of
+# the charges stay unbilled for the next run.
+prep_claims-create() {
+  new_folder
+  ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 40 --seed 5 >/dev/null 2>&1
+  if [[ $engine == pg ]]; then
+    "$release" pg "$TOLLMARK_TEST_PG" "$(basename "$folder")" 2>>"$work/log"
+  else
+    "$release" sqlite "$folder/practice.db" - 2>>"$work/log"
+  fi
+}
+run_claims-create() { exec_ctl claims create "$folder" --quiet >/dev/null 2>&1; }
+after_claims-create() {
+  check_whole || return 1
+  # A second run places what the killed one left, and the practice is still whole.
+  ctl claims create "$folder" --quiet >/dev/null 2>&1
+  check_whole
 }
 
 # ---- one operation's trials

@@ -122,14 +122,16 @@ TEST_P(TollmarkctlTest, CreatesFillsDescribesAndChecksAPractice)
     EXPECT_TRUE(r.out.contains(QStringLiteral("No breaches"))) << r.out.toStdString();
 
     // A breach makes the check fail and is printed.
+    std::int64_t payment = 0;
     {
         auto c = open();
-        TcpQuery::exec(*c, QStringLiteral("UPDATE KVTRN SET [Claim Number] = 999999 WHERE [Entry Number] = "
-                                          "(SELECT MIN([Entry Number]) FROM KVTRN)"));
+        // A payment: a charge taken off its claim would leave that claim short as well.
+        payment = TcpQuery::scalar(*c, QStringLiteral("SELECT MIN([Entry Number]) FROM KVTRN WHERE [Transaction Type] = 'I'")).toInt();
+        TcpQuery::exec(*c, QStringLiteral("UPDATE KVTRN SET [Claim Number] = 999999 WHERE [Entry Number] = ?"), {payment});
     }
     r = run({QStringLiteral("check"), m_folder});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.out.contains(QStringLiteral("claim number: KVTRN Entry Number 1: Claim Number 999999 is not in KVCLA")))
+    EXPECT_TRUE(r.out.contains(QStringLiteral("claim number: KVTRN Entry Number %1: Claim Number 999999 is not in KVCLA").arg(payment)))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("1 breach in"))) << r.out.toStdString();
 }
