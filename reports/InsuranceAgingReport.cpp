@@ -1,0 +1,241 @@
+#include "InsuranceAgingReport.h"
+
+#include "Connection.h"
+#include "Dates.h"
+#include "PatientLedgerReport.h"
+#include "ReportBuilder.h"
+#include "Session.h"
+#include "SliceQuery.h"
+#include "TransactionTypes.h"
+
+using namespace Report;
+
+namespace {
+
+QString rightTrimmed(QString s)
+{
+    while (!s.isEmpty() && s.back().isSpace())
+        s.chop(1);
+    return s;
+}
+
+const char* const Positions[] = {"Primary", "Secondary", "Tertiary"};
+const char* const LastBilling[] = {"Primary Billing Date", "Secondary Billing Date", "Tertiary Billing Date"};
+
+// The charges still waiting on the carrier of `position`, with their case's carrier.
+QString fromClause(int position)
+{
+    return QStringLiteral("KVTRN t JOIN KVCAS c ON c.[Case Number] = t.[Case Number] "
+                          "LEFT JOIN KVCLA l ON l.[Claim Number] = t.[Claim Number] "
+                          "LEFT JOIN KVINS i ON UPPER(i.[Code]) = UPPER(c.[Insurance Carrier #%1]) "
+                          "LEFT JOIN KVPAT p ON UPPER(p.[Chart Number]) = UPPER(t.[Chart Number])")
+        .arg(position);
+}
+
+QString whereClause(int position)
+{
+    return QStringLiteral("%1 AND t.[Insurance %2 Responsible] = ? AND (t.[Insurance %2 Paid] IS NULL OR t.[Insurance %2 Paid] = ?)")
+        .arg(TransactionTypes::sqlCharge(QStringLiteral("t.[Transaction Type]")))
+        .arg(position);
+}
+
+const QString Remainder = QStringLiteral(
+    "(COALESCE(t.[Amount], 0) + COALESCE(t.[Insurance 1 Amount Paid], 0) + COALESCE(t.[Insurance 2 Amount Paid], 0) "
+    "+ COALESCE(t.[Insurance 3 Amount Paid], 0) + COALESCE(t.[Guarantor Amount Paid], 0) "
+    "+ COALESCE(t.[Attorney Amount Paid], 0) + COALESCE(t.[Adjustment Amount], 0))");
+
+} // namespace
+
+InsuranceAgingReport::InsuranceAgingReport(Session& session, int position, const QDate& asOf)
+    : m_session(session), m_position(std::clamp(position, 1, 3)), m_columns(AgingColumns::insurance(session.options())),
+      m_asOf(asOf.isValid() ? asOf : session.programDate())
+{
+}
+
+QString InsuranceAgingReport::title(int position)
+{
+    return QStringLiteral("%1 Insurance Aging").arg(QLatin1String(Positions[std::clamp(position, 1, 3) - 1]));
+}
+
+InsuranceAgingReport::Cursor::Cursor(Connection& c, int position, const AgingColumns& columns, const QDate& asOf, int sliceRows)
+    : m_columns(columns), m_asOf(asOf)
+{
+    const QStringList select = {
+        QStringLiteral("c.[Insurance Carrier #%1]").arg(position),
+        QStringLiteral("i.[Name]"),
+        QStringLiteral("t.[Chart Number]"),
+        QStringLiteral("p.[Last Name]"),
+        QStringLiteral("p.[First Name]"),
+        QStringLiteral("t.[Claim Number]"),
+        QStringLiteral("l.[Initial Billing Date %1]").arg(position),
+        QStringLiteral("l.[%1]").arg(QLatin1String(LastBilling[position - 1])),
+        QStringLiteral("t.[Date From]"),
+        QStringLiteral("t.[Procedure Code]"),
+        moneyTicksSql(c.kind(), Remainder),
+    };
+    // Keys never null: a case without a carrier code sorts under the empty code.
+    const QStringList keys = {
+        QStringLiteral("COALESCE(UPPER(c.[Insurance Carrier #%1]), '')").arg(position),
+        QStringLiteral("COALESCE(UPPER(t.[Chart Number]), '')"),
+        QStringLiteral("COALESCE(t.[Claim Number], 0)"),
+        QStringLiteral("t.[Entry Number]"),
+    };
+    m_query = std::make_unique<SliceQuery>(c, select, fromClause(position), whereClause(position), QList<Value>{true, false},
+                                           keys, QString(), sliceRows);
+}
+
+InsuranceAgingReport::Cursor::~Cursor() = default;
+
+bool InsuranceAgingReport::Cursor::next(Line& line)
+{
+    if (!m_query->next())
+        return false;
+    const SliceQuery& q = *m_query;
+    line.carrier = rightTrimmed(q.value(0).toString());
+    line.carrierName = rightTrimmed(q.value(1).toString());
+    line.chart = rightTrimmed(q.value(2).toString());
+    const QString last = rightTrimmed(q.value(3).toString()), first = rightTrimmed(q.value(4).toString());
+    line.name = first.isEmpty() ? last : last + QStringLiteral(", ") + first;
+    line.claim = q.value(5).toInt();
+    line.initialBilling = q.value(6).toDate();
+    line.lastBilling = q.value(7).toDate();
+    line.dateOfService = q.value(8).toDate();
+    line.procedure = rightTrimmed(q.value(9).toString());
+    line.amount = Currency::fromRaw(q.value(10).toInt());
+    line.bucket = m_columns.bucketOf(line.dateOfService, m_asOf);
+    return true;
+}
+
+std::unique_ptr<InsuranceAgingReport::Cursor> InsuranceAgingReport::lines(int sliceRows) const
+{
+    return std::make_unique<Cursor>(m_session.connection(), m_position, m_columns, m_asOf, sliceRows);
+}
+
+QList<Currency> InsuranceAgingReport::totals() const
+{
+    // The same rows as the lines, summed by the engine per bucket of their date of service.
+    Connection& c = m_session.connection();
+    const QList<QDate> cutoffs = m_columns.cutoffs(m_asOf);
+    const int buckets = m_columns.count();
+    const QString remainder = moneyTicksSql(c.kind(), Remainder);
+    QStringList sums;
+    QList<Value> params;
+    for (int i = 0; i < buckets; ++i) {
+        QString when;
+        if (i == 0) {
+            when = QStringLiteral("(t.[Date From] IS NULL OR t.[Date From] >= ?)");
+            params << Value(cutoffs[0]);
+        } else if (i < buckets - 1) {
+            when = QStringLiteral("(t.[Date From] < ? AND t.[Date From] >= ?)");
+            params << Value(cutoffs[i - 1]) << Value(cutoffs[i]);
+        } else {
+            when = QStringLiteral("t.[Date From] < ?");
+            params << Value(cutoffs[i - 1]);
+        }
+        sums << QStringLiteral("SUM(CASE WHEN %1 THEN %2 ELSE 0 END)").arg(when, remainder);
+    }
+    params << true << false;
+    Statement& st = c.cached(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                 .arg(sums.join(QStringLiteral(", ")), fromClause(m_position), whereClause(m_position)));
+    st.reset();
+    for (int p = 0; p < params.size(); ++p)
+        st.bind(p, params[p]);
+    QList<Currency> out;
+    if (st.next())
+        for (int i = 0; i < buckets; ++i)
+            out << Currency::fromRaw(st.value(i, FieldType::Integer).toInt());
+    st.reset();
+    while (out.size() < buckets)
+        out << Currency();
+    return out;
+}
+
+namespace {
+
+class InsuranceRows final : public RowCursor
+{
+public:
+    InsuranceRows(std::unique_ptr<InsuranceAgingReport::Cursor> lines, int buckets) : m_lines(std::move(lines)), m_buckets(buckets) {}
+
+    bool next(TableItem& item) override
+    {
+        if (m_pending) {
+            item = *m_pending;
+            m_pending.reset();
+            return true;
+        }
+        InsuranceAgingReport::Line line;
+        if (!m_lines->next(line))
+            return false;
+        TableItem row;
+        row.kind = TableItem::Kind::Row;
+        row.cells = {line.chart + QStringLiteral("  ") + line.name,
+                     line.claim > 0 ? Cell(double(line.claim)) : Cell(),
+                     line.initialBilling, line.lastBilling, line.dateOfService, line.procedure};
+        for (int b = 0; b < m_buckets; ++b)
+            row.cells << (b == line.bucket ? line.amount : Currency());
+        if (!m_started || line.carrier != m_carrier) {
+            m_started = true;
+            m_carrier = line.carrier;
+            item.kind = TableItem::Kind::Group;
+            item.cells.clear();
+            item.groupTitle = line.carrier.isEmpty() ? QStringLiteral("(no carrier)")
+                                                     : line.carrier + QStringLiteral("  ") + line.carrierName;
+            m_pending = row;
+            return true;
+        }
+        item = row;
+        return true;
+    }
+
+private:
+    std::unique_ptr<InsuranceAgingReport::Cursor> m_lines;
+    int m_buckets;
+    bool m_started = false;
+    QString m_carrier;
+    std::optional<TableItem> m_pending;
+};
+
+} // namespace
+
+Document InsuranceAgingReport::document(int sliceRows) const
+{
+    ReportBuilder b(title());
+    b.orientation(Orientation::Landscape);
+    PatientLedgerReport::beginDocument(b, m_session, title(), QStringLiteral("Aged as of ") + formatMmDdYyyy(m_asOf));
+    const QStringList captions = m_columns.captions();
+    TableBuilder& t = b.table();
+    t.column(QStringLiteral("Patient"), ColumnType::Text, 2.6)
+        .column(QStringLiteral("Claim:"), ColumnType::Number, 0.8)
+        .column(QStringLiteral("Initial Billing Date:"), ColumnType::Date, 1.2)
+        .column(QStringLiteral("Last Billing Date:"), ColumnType::Date, 1.2)
+        .column(QStringLiteral("Date of Service"), ColumnType::Date, 1.2)
+        .column(QStringLiteral("Procedure"), ColumnType::Text, 1.0);
+    for (const QString& caption : captions)
+        t.column(caption, ColumnType::Money, 1.1, true);
+    Connection* c = &m_session.connection();
+    const int position = m_position;
+    const AgingColumns columns = m_columns;
+    const QDate asOf = m_asOf;
+    const int buckets = m_columns.count();
+    t.rows([c, position, columns, asOf, sliceRows, buckets] {
+         return std::unique_ptr<RowCursor>(
+             new InsuranceRows(std::make_unique<Cursor>(*c, position, columns, asOf, sliceRows), buckets));
+     })
+        .role(FontRole::Small)
+        .groups(QStringLiteral("Carrier"), true, QStringLiteral("Insurance Totals"))
+        .totals(QStringLiteral("Report Aging Totals"))
+        .emptyText(QStringLiteral("No charge is waiting on this carrier position."));
+    QStringList summaryCaptions = captions;
+    summaryCaptions << QStringLiteral("Total");
+    Session* session = &m_session;
+    AgingColumns::addSummary(b, summaryCaptions, [session, position, asOf] {
+        QList<Currency> out = InsuranceAgingReport(*session, position, asOf).totals();
+        Currency sum;
+        for (Currency amount : out)
+            sum += amount;
+        out << sum;
+        return out;
+    });
+    return b.build();
+}
