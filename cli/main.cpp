@@ -22,6 +22,7 @@
 #include "PracticeRestore.h"
 #include "PracticeStore.h"
 #include "PracticeSummary.h"
+#include "ReportCommand.h"
 #include "SampleGenerator.h"
 #include "Settings.h"
 
@@ -70,6 +71,7 @@ int runStats(const QStringList &args, Console &console);
 int runCheck(const QStringList &args, Console &console);
 int runBackup(const QStringList &args, Console &console);
 int runRestore(const QStringList &args, Console &console);
+int runReport(const QStringList &args, Console &console) { return ReportCommand::run(args, console.out, console.err); }
 
 const char *const EngineHelp =
     "The practice lives in <folder> (SQLite, the default), or with --pg in the PostgreSQL\n"
@@ -118,6 +120,7 @@ const Command Commands[] = {
      "of the root (--root; by default the folder that holds <folder>) as NAME (by default the\n"
      "backup's practice name).\n",
      runRestore},
+    {"report", ReportCommand::Arguments, ReportCommand::Summary, ReportCommand::Details, runReport},
 };
 
 const Command *findCommand(const QString &name)
@@ -569,7 +572,7 @@ int dispatch(QStringList args, Console &console)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = ReportCommand::application(argc, argv);
     QCoreApplication::setApplicationName(ProgramName);
     QCoreApplication::setApplicationVersion(QStringLiteral(TOLLMARK_VERSION));
     PracticeDatabase::registerProcedures();

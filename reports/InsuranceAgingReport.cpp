@@ -205,14 +205,15 @@ Document InsuranceAgingReport::document(int sliceRows) const
     PatientLedgerReport::beginDocument(b, m_session, title(), QStringLiteral("Aged as of ") + formatMmDdYyyy(m_asOf));
     const QStringList captions = m_columns.captions();
     TableBuilder& t = b.table();
-    t.column(QStringLiteral("Patient"), ColumnType::Text, 2.6)
-        .column(QStringLiteral("Claim:"), ColumnType::Number, 0.8)
-        .column(QStringLiteral("Initial Billing Date:"), ColumnType::Date, 1.2)
-        .column(QStringLiteral("Last Billing Date:"), ColumnType::Date, 1.2)
-        .column(QStringLiteral("Date of Service"), ColumnType::Date, 1.2)
+    // Weights that fit the captions of the dates on a landscape page.
+    t.column(QStringLiteral("Patient"), ColumnType::Text, 2.4)
+        .column(QStringLiteral("Claim:"), ColumnType::Number, 0.7)
+        .column(QStringLiteral("Initial Billing Date:"), ColumnType::Date, 1.75)
+        .column(QStringLiteral("Last Billing Date:"), ColumnType::Date, 1.6)
+        .column(QStringLiteral("Date of Service"), ColumnType::Date, 1.45)
         .column(QStringLiteral("Procedure"), ColumnType::Text, 1.0);
     for (const QString& caption : captions)
-        t.column(caption, ColumnType::Money, 1.1, true);
+        t.column(caption, ColumnType::Money, 1.0, true);
     Connection* c = &m_session.connection();
     const int position = m_position;
     const AgingColumns columns = m_columns;

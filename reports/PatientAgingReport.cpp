@@ -262,8 +262,8 @@ Document PatientAgingReport::document(int sliceRows) const
         .column(QStringLiteral("Name"), ColumnType::Text, 2.2)
         .column(QStringLiteral("Birth Date"), ColumnType::Date, 1.1)
         .column(QStringLiteral("Phone"), ColumnType::Text, 1.3)
-        .column(QStringLiteral("Last Payment"), ColumnType::Date, 1.1)
-        .column(QStringLiteral("Amount"), ColumnType::Money, 1.0);
+        .column(QStringLiteral("Last Paid"), ColumnType::Date, 1.1)
+        .column(QStringLiteral("Payment"), ColumnType::Money, 1.0);
     for (int i = 0; i < captions.size(); ++i)
         t.column(i == 0 ? QStringLiteral("Current %1").arg(captions[i]) : QStringLiteral("Past %1").arg(captions[i]),
                  ColumnType::Money, 1.15, true);
