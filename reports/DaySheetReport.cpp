@@ -60,7 +60,9 @@ DaySheetReport::Query DaySheetReport::query(Connection&, Kind kind, const Criter
     if (kind == Kind::Procedure)
         q.where += QStringLiteral(" AND ") + TransactionTypes::sqlCharge(QStringLiteral("t.[Transaction Type]"));
     else if (kind == Kind::Payment)
-        q.where += QStringLiteral(" AND ") + TransactionTypes::sqlPayment(QStringLiteral("t.[Transaction Type]"));
+        q.where += QStringLiteral(" AND (%1 OR %2)")
+                       .arg(TransactionTypes::sqlPayment(QStringLiteral("t.[Transaction Type]")),
+                            TransactionTypes::sql(TransactionTypes::Class::TakeBack, QStringLiteral("t.[Transaction Type]")));
     if (criteria.currentUserOnly) {
         q.where += QStringLiteral(" AND UPPER(t.[User Code]) = ?");
         q.params << user.trimmed().toUpper();
@@ -124,8 +126,11 @@ QList<DaySheetReport::KindTotal> DaySheetReport::totals() const
         QString condition;
     } kinds[] = {
         {"Charges", TransactionTypes::sqlCharge(type)},
-        {"Payments", TransactionTypes::sqlPayment(type)},
-        {"Adjustments", TransactionTypes::sql(TransactionTypes::Class::Adjustment, type)},
+        // As the practice totals count them: a take-back returns a payment.
+        {"Payments", QStringLiteral("(%1 OR %2)").arg(TransactionTypes::sqlPayment(type),
+                                                      TransactionTypes::sql(TransactionTypes::Class::TakeBack, type))},
+        {"Adjustments", QStringLiteral("(%1 AND %2 <> 'V' AND %2 <> 'Y')")
+                            .arg(TransactionTypes::sql(TransactionTypes::Class::RemovableAdjustment, type), type)},
     };
     QStringList columns;
     QString known;

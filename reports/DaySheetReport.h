@@ -15,7 +15,7 @@ class Session;
 // The day sheets over a range of dates of service:
 //  - Patient Day Sheet: every transaction, by patient, with each patient's subtotal;
 //  - Procedure Day Sheet: the charges, by procedure code;
-//  - Payment Day Sheet: the payments, by payment code.
+//  - Payment Day Sheet: the payments and take-backs, by payment code.
 // Each ends with its total line and a block of totals by kind (charges, payments, adjustments)
 // that the engine sums from the same rows. "Current user only" keeps the lines the logged-in user
 // entered.
@@ -43,7 +43,8 @@ public:
         Currency amount;
     };
 
-    // Totals by kind of line, summed by the engine.
+    // Totals by kind of line, summed by the engine, the kinds as the practice totals count them
+    // (payments with take-backs; adjustments S to U, W, X; the rest, comments among them, Other).
     struct KindTotal {
         QString label;          // "Charges", "Payments", "Adjustments", "Other"
         std::int64_t count = 0;

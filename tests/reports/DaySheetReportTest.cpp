@@ -36,6 +36,7 @@ protected:
         post(QStringLiteral("ABLE0000"), a, "I", "INSPAY", d3, -80.33);
         post(QStringLiteral("ABLE0000"), a, "S", "WRITEOFF", d3, -4.67);
         post(QStringLiteral("ABLE0000"), a, "Z", "NOTE", d3, 0.0);
+        post(QStringLiteral("ABLE0000"), a, "V", "TAKEBACK", d3, 10.00);
         post(QStringLiteral("ABLE0000"), a, "A", "99215", d1.addDays(-1), 999.00);   // before the range
         post(QStringLiteral("QUOTE000"), q, "J", "COPAY", d3.addDays(1), -999.00);   // after it
     }
@@ -60,9 +61,9 @@ TEST_P(DaySheetReportTest, TotalsEqualTheirLinesAndARawSumOfTheSameRows)
         QStringList groups;
         int lines;
     } cases[] = {
-        {DaySheetReport::Kind::Patient, "1 = 1", {"ABLE0000  Able, Amy", "QUOTE000  O\"Neil, Jr., Pat"}, 7},
+        {DaySheetReport::Kind::Patient, "1 = 1", {"ABLE0000  Able, Amy", "QUOTE000  O\"Neil, Jr., Pat"}, 8},
         {DaySheetReport::Kind::Procedure, "[Transaction Type] BETWEEN 'A' AND 'H'", {"99213", "99214"}, 3},
-        {DaySheetReport::Kind::Payment, "[Transaction Type] BETWEEN 'I' AND 'R'", {"COPAY", "INSPAY"}, 2},
+        {DaySheetReport::Kind::Payment, "([Transaction Type] BETWEEN 'I' AND 'R' OR [Transaction Type] = 'V')", {"COPAY", "INSPAY", "TAKEBACK"}, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(DaySheetReport::title(c.kind).toStdString());
@@ -98,7 +99,8 @@ TEST_P(DaySheetReportTest, TotalsEqualTheirLinesAndARawSumOfTheSameRows)
     ASSERT_EQ(kinds.size(), 4);
     EXPECT_EQ(kinds[0].amount, rawSum(QStringLiteral("[Transaction Type] BETWEEN 'A' AND 'H'"), {}));
     EXPECT_EQ(kinds[0].count, 3);
-    EXPECT_EQ(kinds[1].amount, Currency::fromCents(-10033));
+    EXPECT_EQ(kinds[1].amount, Currency::fromCents(-9033));  // the take-back returns part of a payment
+    EXPECT_EQ(kinds[1].count, 3);
     EXPECT_EQ(kinds[2].amount, Currency::fromCents(-467));
     EXPECT_EQ(kinds[3].count, 1);  // the comment
     QStringList subtotals, all;
@@ -107,11 +109,11 @@ TEST_P(DaySheetReportTest, TotalsEqualTheirLinesAndARawSumOfTheSameRows)
             subtotals << item.text;
         all << item.text;
     }
-    EXPECT_EQ(subtotals, QStringList({"Patient Total ABLE0000  Able, Amy", "40.00", "Patient Total QUOTE000  O\"Neil, Jr., Pat",
-                                      "285.10", "Day Sheet Total", "325.10"}));
+    EXPECT_EQ(subtotals, QStringList({"Patient Total ABLE0000  Able, Amy", "50.00", "Patient Total QUOTE000  O\"Neil, Jr., Pat",
+                                      "285.10", "Day Sheet Total", "335.10"}));
     const qsizetype net = all.indexOf(QStringLiteral("Net"));
     ASSERT_GE(net, 0);
-    EXPECT_EQ(all.mid(net, 3), QStringList({"Net", "7", "325.10"}));
+    EXPECT_EQ(all.mid(net, 3), QStringList({"Net", "8", "335.10"}));
 }
 
 TEST_P(DaySheetReportTest, TheCurrentUserSeesOnlyTheLinesTheyEntered)
