@@ -20,11 +20,17 @@ QString rightTrimmed(QString s)
     return s;
 }
 
-// What a day sheet groups its lines by.
-QString groupKey(DaySheetReport::Kind kind)
+// What a day sheet groups its lines by, as the transaction indexes have it.
+QString groupKey(Connection& c, DaySheetReport::Kind kind)
 {
-    return kind == DaySheetReport::Kind::Patient ? QStringLiteral("COALESCE(UPPER(t.[Chart Number]), '')")
-                                                 : QStringLiteral("COALESCE(UPPER(t.[Procedure Code]), '')");
+    return SliceQuery::key(c, QStringLiteral("KVTRN"),
+                           kind == DaySheetReport::Kind::Patient ? QStringLiteral("Chart Number") : QStringLiteral("Procedure Code"),
+                           true, QStringLiteral("t"));
+}
+
+QString dateKey(Connection& c)
+{
+    return SliceQuery::key(c, QStringLiteral("KVTRN"), QStringLiteral("Date From"), false, QStringLiteral("t"));
 }
 
 } // namespace
@@ -51,11 +57,13 @@ QString DaySheetReport::title(Kind kind)
     return {};
 }
 
-DaySheetReport::Query DaySheetReport::query(Connection&, Kind kind, const Criteria& criteria, const QString& user)
+DaySheetReport::Query DaySheetReport::query(Connection& c, Kind kind, const Criteria& criteria, const QString& user)
 {
     Query q;
-    q.from = QStringLiteral("KVTRN t LEFT JOIN KVPAT p ON UPPER(p.[Chart Number]) = UPPER(t.[Chart Number])");
-    q.where = QStringLiteral("t.[Date From] >= ? AND t.[Date From] <= ?");
+    q.from = QStringLiteral("KVTRN t LEFT JOIN KVPAT p ON %1 = %2")
+                 .arg(SliceQuery::key(c, QStringLiteral("KVPAT"), QStringLiteral("Chart Number"), true, QStringLiteral("p")),
+                      SliceQuery::key(c, QStringLiteral("KVTRN"), QStringLiteral("Chart Number"), true, QStringLiteral("t")));
+    q.where = QStringLiteral("%1 >= ? AND %1 <= ?").arg(dateKey(c));
     q.params = {Value(criteria.from), Value(criteria.to)};
     if (kind == Kind::Procedure)
         q.where += QStringLiteral(" AND ") + TransactionTypes::sqlCharge(QStringLiteral("t.[Transaction Type]"));
@@ -80,7 +88,7 @@ DaySheetReport::Cursor::Cursor(Connection& c, Kind kind, const Criteria& criteri
         QStringLiteral("t.[Procedure Code]"), QStringLiteral("t.[Description]"),     QStringLiteral("t.[Attending Provider]"),
         moneyTicksSql(c.kind(), QStringLiteral("COALESCE(t.[Amount], 0)")),
     };
-    const QStringList keys = {groupKey(kind), QStringLiteral("t.[Date From]"), QStringLiteral("t.[Entry Number]")};
+    const QStringList keys = {groupKey(c, kind), dateKey(c), QStringLiteral("t.[Entry Number]")};
     m_query = std::make_unique<SliceQuery>(c, select, q.from, q.where, q.params, keys, QString(), sliceRows);
 }
 

@@ -23,13 +23,18 @@ const char* const Positions[] = {"Primary", "Secondary", "Tertiary"};
 const char* const LastBilling[] = {"Primary Billing Date", "Secondary Billing Date", "Tertiary Billing Date"};
 
 // The charges still waiting on the carrier of `position`, with their case's carrier.
-QString fromClause(int position)
+// Joined on the expressions the tables' indexes use, so each join is an index seek.
+QString fromClause(Connection& c, int position)
 {
+    const QString carrier = QStringLiteral("Insurance Carrier #%1").arg(position);
     return QStringLiteral("KVTRN t JOIN KVCAS c ON c.[Case Number] = t.[Case Number] "
                           "LEFT JOIN KVCLA l ON l.[Claim Number] = t.[Claim Number] "
-                          "LEFT JOIN KVINS i ON UPPER(i.[Code]) = UPPER(c.[Insurance Carrier #%1]) "
-                          "LEFT JOIN KVPAT p ON UPPER(p.[Chart Number]) = UPPER(t.[Chart Number])")
-        .arg(position);
+                          "LEFT JOIN KVINS i ON %1 = %2 "
+                          "LEFT JOIN KVPAT p ON %3 = %4")
+        .arg(SliceQuery::key(c, QStringLiteral("KVINS"), QStringLiteral("Code"), true, QStringLiteral("i")),
+             SliceQuery::key(c, QStringLiteral("KVCAS"), carrier, true, QStringLiteral("c")),
+             SliceQuery::key(c, QStringLiteral("KVPAT"), QStringLiteral("Chart Number"), true, QStringLiteral("p")),
+             SliceQuery::key(c, QStringLiteral("KVTRN"), QStringLiteral("Chart Number"), true, QStringLiteral("t")));
 }
 
 QString whereClause(int position)
@@ -75,12 +80,12 @@ InsuranceAgingReport::Cursor::Cursor(Connection& c, int position, const AgingCol
     };
     // Keys never null: a case without a carrier code sorts under the empty code.
     const QStringList keys = {
-        QStringLiteral("COALESCE(UPPER(c.[Insurance Carrier #%1]), '')").arg(position),
-        QStringLiteral("COALESCE(UPPER(t.[Chart Number]), '')"),
+        SliceQuery::key(c, QStringLiteral("KVCAS"), QStringLiteral("Insurance Carrier #%1").arg(position), true, QStringLiteral("c")),
+        SliceQuery::key(c, QStringLiteral("KVTRN"), QStringLiteral("Chart Number"), true, QStringLiteral("t")),
         QStringLiteral("COALESCE(t.[Claim Number], 0)"),
         QStringLiteral("t.[Entry Number]"),
     };
-    m_query = std::make_unique<SliceQuery>(c, select, fromClause(position), whereClause(position), QList<Value>{true, false},
+    m_query = std::make_unique<SliceQuery>(c, select, fromClause(c, position), whereClause(position), QList<Value>{true, false},
                                            keys, QString(), sliceRows);
 }
 
@@ -136,7 +141,7 @@ QList<Currency> InsuranceAgingReport::totals() const
     }
     params << true << false;
     Statement& st = c.cached(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                                 .arg(sums.join(QStringLiteral(", ")), fromClause(m_position), whereClause(m_position)));
+                                 .arg(sums.join(QStringLiteral(", ")), fromClause(c, m_position), whereClause(m_position)));
     st.reset();
     for (int p = 0; p < params.size(); ++p)
         st.bind(p, params[p]);

@@ -1,6 +1,7 @@
 #include "SliceQuery.h"
 
 #include "Connection.h"
+#include "RowQueries.h"
 
 #include <algorithm>
 
@@ -76,4 +77,11 @@ void SliceQuery::fetch()
     if (!m_slice.isEmpty())
         m_lastKeys = m_slice.last().mid(m_columns);
     m_last = m_slice.size() < m_sliceRows;
+}
+
+QString SliceQuery::key(Connection& c, const QString& table, const QString& column, bool upper, const QString& alias)
+{
+    // Both engines quote the column the same way in their key expressions.
+    const QString quoted = u'"' + QString(column).replace(u'"', QLatin1String("\"\"")) + u'"';
+    return RowQueries::keyColumn(c, table, column, upper).replace(quoted, alias + u'.' + quoted);
 }

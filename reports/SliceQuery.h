@@ -33,6 +33,11 @@ public:
     // The keys of the current row.
     const Value& key(int k) const { return m_slice[m_at][m_columns + k]; }
 
+    // The expression an index of `table` orders `column` by (upper-cased when `upper`), naming the
+    // column through `alias`: what joins and conditions over aliased tables compare, so that the
+    // engine can use the index.
+    static QString key(Connection& c, const QString& table, const QString& column, bool upper, const QString& alias);
+
 private:
     void fetch();
 
