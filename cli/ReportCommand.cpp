@@ -137,9 +137,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return usage(err, QStringLiteral("--%1 is a date, YYYY-MM-DD or MM/DD/YYYY").arg(key));
         (key == u"from" ? request.from : request.to) = *date;
     }
-    const QString problem = ReportCatalog::check(*entry, request);
-    if (!problem.isEmpty())
-        return usage(err, problem);
+    if (const QString wrong = ReportCatalog::check(*entry, request); !wrong.isEmpty())
+        return usage(err, wrong);
     const QString outPath = QDir::cleanPath(QDir::current().absoluteFilePath(options.value(QStringLiteral("out"))));
     QString format = options.value(QStringLiteral("format")).toLower();
     if (format.isEmpty())
@@ -152,11 +151,26 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
     PracticeStore store = options.contains(QStringLiteral("pg"))
                               ? PracticeStore(ServerType::Remote, options.value(QStringLiteral("pg")))
                               : PracticeStore(ServerType::Local);
-    if (store.content(folder) != PracticeStore::Content::Practice) {
-        err << "tollmarkctl report: there is no practice in " << folder << '\n';
+    const QString where = options.contains(QStringLiteral("pg")) ? QStringLiteral("schema %1").arg(store.schemaFor(folder)) : folder;
+    QString problem;
+    switch (store.content(folder, &problem)) {
+    case PracticeStore::Content::Practice:
+        break;
+    case PracticeStore::Content::None:
+        problem = QStringLiteral("there is no practice in %1").arg(where);
+        break;
+    case PracticeStore::Content::SchedulingOnly:
+        problem = QStringLiteral("%1 holds scheduling data only, no accounting practice").arg(where);
+        break;
+    case PracticeStore::Content::Invalid:
+        break;
+    }
+    if (!problem.isEmpty()) {
+        err << "tollmarkctl report: " << problem << '\n';
         return ExitFailure;
     }
-    std::unique_ptr<Connection> c = store.openPractice(folder, false);
+    // A report only reads: the practice is opened so that nothing can be written to it.
+    std::unique_ptr<Connection> c = store.openPracticeReadOnly(folder);
     SystemClock clock;
     Settings settings;
     ConsoleBoxes boxes(err);
