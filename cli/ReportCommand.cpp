@@ -163,6 +163,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         problem = QStringLiteral("%1 holds scheduling data only, no accounting practice").arg(where);
         break;
     case PracticeStore::Content::Invalid:
+        if (problem.isEmpty())
+            problem = QStringLiteral("%1 does not hold a practice that can be read").arg(where);
         break;
     }
     if (!problem.isEmpty()) {
