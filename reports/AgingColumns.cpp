@@ -60,6 +60,35 @@ QList<QDate> AgingColumns::cutoffs(const QDate& asOf) const
     return out;
 }
 
+QStringList AgingColumns::bucketSumsSql(int buckets, const QString& date, const QString& condition, const QString& amount)
+{
+    QStringList sums;
+    for (int i = 0; i < buckets; ++i) {
+        QString when;
+        if (i == 0)
+            when = QStringLiteral("(%1 IS NULL OR %1 >= ?)").arg(date);
+        else if (i < buckets - 1)
+            when = QStringLiteral("(%1 < ? AND %1 >= ?)").arg(date);
+        else
+            when = QStringLiteral("%1 < ?").arg(date);
+        sums << QStringLiteral("SUM(CASE WHEN %1 AND %2 THEN %3 ELSE 0 END)").arg(condition, when, amount);
+    }
+    return sums;
+}
+
+QList<Value> AgingColumns::bucketParams(const QList<QDate>& cutoffs)
+{
+    QList<Value> params;
+    const qsizetype buckets = cutoffs.size() + 1;
+    for (qsizetype i = 0; i < buckets; ++i) {
+        if (i > 0)
+            params << Value(cutoffs[i - 1]);
+        if (i < buckets - 1)
+            params << Value(cutoffs[i]);
+    }
+    return params;
+}
+
 QList<double> AgingColumns::percentages(const QList<Currency>& amounts)
 {
     QList<double> out(amounts.size(), 0.0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Currency.h"
+#include "Value.h"
 
 #include <QDate>
 #include <QList>
@@ -37,6 +38,11 @@ public:
     // The earliest aging date of each bucket but the last, for conditions in SQL: bucket i holds the
     // dates on or after cutoffs()[i] (and before the cutoff of the bucket before it).
     QList<QDate> cutoffs(const QDate& asOf) const;
+
+    // One SUM per bucket, in SQL: `amount` of the rows meeting `condition` whose `date` (an empty
+    // date counting as current) lies in the bucket; and the parameters they bind, in order.
+    static QStringList bucketSumsSql(int buckets, const QString& date, const QString& condition, const QString& amount);
+    static QList<Value> bucketParams(const QList<QDate>& cutoffs);
 
     // Each amount's share of their sum in hundredths of a percent, rounded so that the shares add
     // up to exactly 100.00 (largest remainders get the leftover hundredths). All zero when the sum

@@ -4,21 +4,16 @@
 #include "Dates.h"
 #include "PatientLedgerReport.h"
 #include "ReportBuilder.h"
+#include "ReportRows.h"
 #include "RowQueries.h"
 #include "Session.h"
 #include "SliceQuery.h"
 #include "TransactionTypes.h"
 
 using namespace Report;
+using ReportRows::rightTrimmed;
 
 namespace {
-
-QString rightTrimmed(QString s)
-{
-    while (!s.isEmpty() && s.back().isSpace())
-        s.chop(1);
-    return s;
-}
 
 // What a day sheet groups its lines by, as the transaction indexes have it.
 QString groupKey(Connection& c, DaySheetReport::Kind kind)
@@ -101,7 +96,7 @@ bool DaySheetReport::Cursor::next(Line& line)
     const SliceQuery& q = *m_query;
     line.chart = rightTrimmed(q.value(0).toString());
     const QString last = rightTrimmed(q.value(1).toString()), first = rightTrimmed(q.value(2).toString());
-    line.name = first.isEmpty() ? last : last + QStringLiteral(", ") + first;
+    line.name = ReportRows::personName(last, first);
     line.date = q.value(3).toDate();
     line.entry = q.value(4).toInt();
     line.type = rightTrimmed(q.value(5).toString());
@@ -162,55 +157,6 @@ QList<DaySheetReport::KindTotal> DaySheetReport::totals() const
     return out;
 }
 
-namespace {
-
-class DaySheetRows final : public RowCursor
-{
-public:
-    DaySheetRows(std::unique_ptr<DaySheetReport::Cursor> lines, DaySheetReport::Kind kind) : m_lines(std::move(lines)), m_kind(kind) {}
-
-    bool next(TableItem& item) override
-    {
-        if (m_pending) {
-            item = *m_pending;
-            m_pending.reset();
-            return true;
-        }
-        DaySheetReport::Line line;
-        if (!m_lines->next(line))
-            return false;
-        TableItem row;
-        const QString typeText = TransactionTypes::text(line.type);
-        if (m_kind == DaySheetReport::Kind::Patient)
-            row.cells = {line.date, double(line.entry), typeText.isEmpty() ? line.type : typeText, line.code, line.description,
-                         line.provider, line.amount};
-        else
-            row.cells = {line.date, double(line.entry), line.chart, line.name, line.description, line.provider, line.amount};
-        const QString group = line.group.toUpper();
-        if (!m_started || group != m_group) {
-            m_started = true;
-            m_group = group;
-            item.kind = TableItem::Kind::Group;
-            item.cells.clear();
-            item.groupTitle = m_kind == DaySheetReport::Kind::Patient ? line.group + QStringLiteral("  ") + line.groupName
-                                                                     : (line.group.isEmpty() ? QStringLiteral("(no code)") : line.group);
-            m_pending = row;
-            return true;
-        }
-        item = row;
-        return true;
-    }
-
-private:
-    std::unique_ptr<DaySheetReport::Cursor> m_lines;
-    DaySheetReport::Kind m_kind;
-    bool m_started = false;
-    QString m_group;
-    std::optional<TableItem> m_pending;
-};
-
-} // namespace
-
 Document DaySheetReport::document(int sliceRows) const
 {
     ReportBuilder b(title());
@@ -234,7 +180,22 @@ Document DaySheetReport::document(int sliceRows) const
     const Criteria criteria = m_criteria;
     const QString user = m_session.userCode();
     t.rows([c, kind, criteria, user, sliceRows] {
-         return std::unique_ptr<RowCursor>(new DaySheetRows(std::make_unique<Cursor>(*c, kind, criteria, user, sliceRows), kind));
+         std::shared_ptr<Cursor> lines = std::make_unique<Cursor>(*c, kind, criteria, user, sliceRows);
+         return std::unique_ptr<RowCursor>(new ReportRows::GroupedRows([lines, kind](ReportRows::GroupedRows::Row& row) {
+             Line line;
+             if (!lines->next(line))
+                 return false;
+             const QString typeText = TransactionTypes::text(line.type);
+             if (kind == Kind::Patient)
+                 row.cells = {line.date, double(line.entry), typeText.isEmpty() ? line.type : typeText, line.code,
+                              line.description, line.provider, line.amount};
+             else
+                 row.cells = {line.date, double(line.entry), line.chart, line.name, line.description, line.provider, line.amount};
+             row.group = line.group.toUpper();
+             row.title = kind == Kind::Patient ? line.group + QStringLiteral("  ") + line.groupName
+                                               : (line.group.isEmpty() ? QStringLiteral("(no code)") : line.group);
+             return true;
+         }));
      })
         .groups(kind == Kind::Patient ? QStringLiteral("Patient") : QStringLiteral("Code"), true,
                 kind == Kind::Patient ? QStringLiteral("Patient Total") : QStringLiteral("Code Total"))

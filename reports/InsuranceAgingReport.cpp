@@ -4,20 +4,15 @@
 #include "Dates.h"
 #include "PatientLedgerReport.h"
 #include "ReportBuilder.h"
+#include "ReportRows.h"
 #include "Session.h"
 #include "SliceQuery.h"
 #include "TransactionTypes.h"
 
 using namespace Report;
+using ReportRows::rightTrimmed;
 
 namespace {
-
-QString rightTrimmed(QString s)
-{
-    while (!s.isEmpty() && s.back().isSpace())
-        s.chop(1);
-    return s;
-}
 
 const char* const Positions[] = {"Primary", "Secondary", "Tertiary"};
 const char* const LastBilling[] = {"Primary Billing Date", "Secondary Billing Date", "Tertiary Billing Date"};
@@ -44,10 +39,6 @@ QString whereClause(int position)
         .arg(position);
 }
 
-const QString Remainder = QStringLiteral(
-    "(COALESCE(t.[Amount], 0) + COALESCE(t.[Insurance 1 Amount Paid], 0) + COALESCE(t.[Insurance 2 Amount Paid], 0) "
-    "+ COALESCE(t.[Insurance 3 Amount Paid], 0) + COALESCE(t.[Guarantor Amount Paid], 0) "
-    "+ COALESCE(t.[Attorney Amount Paid], 0) + COALESCE(t.[Adjustment Amount], 0))");
 
 } // namespace
 
@@ -76,7 +67,7 @@ InsuranceAgingReport::Cursor::Cursor(Connection& c, int position, const AgingCol
         QStringLiteral("l.[%1]").arg(QLatin1String(LastBilling[position - 1])),
         QStringLiteral("t.[Date From]"),
         QStringLiteral("t.[Procedure Code]"),
-        moneyTicksSql(c.kind(), Remainder),
+        moneyTicksSql(c.kind(), ReportRows::chargeRemainderSql(QStringLiteral("t"))),
     };
     // Keys never null: a case without a carrier code sorts under the empty code.
     const QStringList keys = {
@@ -100,7 +91,7 @@ bool InsuranceAgingReport::Cursor::next(Line& line)
     line.carrierName = rightTrimmed(q.value(1).toString());
     line.chart = rightTrimmed(q.value(2).toString());
     const QString last = rightTrimmed(q.value(3).toString()), first = rightTrimmed(q.value(4).toString());
-    line.name = first.isEmpty() ? last : last + QStringLiteral(", ") + first;
+    line.name = ReportRows::personName(last, first);
     line.claim = q.value(5).toInt();
     line.initialBilling = q.value(6).toDate();
     line.lastBilling = q.value(7).toDate();
@@ -122,23 +113,9 @@ QList<Currency> InsuranceAgingReport::totals() const
     Connection& c = m_session.connection();
     const QList<QDate> cutoffs = m_columns.cutoffs(m_asOf);
     const int buckets = m_columns.count();
-    const QString remainder = moneyTicksSql(c.kind(), Remainder);
-    QStringList sums;
-    QList<Value> params;
-    for (int i = 0; i < buckets; ++i) {
-        QString when;
-        if (i == 0) {
-            when = QStringLiteral("(t.[Date From] IS NULL OR t.[Date From] >= ?)");
-            params << Value(cutoffs[0]);
-        } else if (i < buckets - 1) {
-            when = QStringLiteral("(t.[Date From] < ? AND t.[Date From] >= ?)");
-            params << Value(cutoffs[i - 1]) << Value(cutoffs[i]);
-        } else {
-            when = QStringLiteral("t.[Date From] < ?");
-            params << Value(cutoffs[i - 1]);
-        }
-        sums << QStringLiteral("SUM(CASE WHEN %1 THEN %2 ELSE 0 END)").arg(when, remainder);
-    }
+    const QStringList sums = AgingColumns::bucketSumsSql(buckets, QStringLiteral("t.[Date From]"), QStringLiteral("1 = 1"),
+                                                         moneyTicksSql(c.kind(), ReportRows::chargeRemainderSql(QStringLiteral("t"))));
+    QList<Value> params = AgingColumns::bucketParams(cutoffs);
     params << true << false;
     Statement& st = c.cached(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                                  .arg(sums.join(QStringLiteral(", ")), fromClause(c, m_position), whereClause(m_position)));
@@ -155,53 +132,6 @@ QList<Currency> InsuranceAgingReport::totals() const
     return out;
 }
 
-namespace {
-
-class InsuranceRows final : public RowCursor
-{
-public:
-    InsuranceRows(std::unique_ptr<InsuranceAgingReport::Cursor> lines, int buckets) : m_lines(std::move(lines)), m_buckets(buckets) {}
-
-    bool next(TableItem& item) override
-    {
-        if (m_pending) {
-            item = *m_pending;
-            m_pending.reset();
-            return true;
-        }
-        InsuranceAgingReport::Line line;
-        if (!m_lines->next(line))
-            return false;
-        TableItem row;
-        row.kind = TableItem::Kind::Row;
-        row.cells = {line.chart + QStringLiteral("  ") + line.name,
-                     line.claim > 0 ? Cell(double(line.claim)) : Cell(),
-                     line.initialBilling, line.lastBilling, line.dateOfService, line.procedure};
-        for (int b = 0; b < m_buckets; ++b)
-            row.cells << (b == line.bucket ? line.amount : Currency());
-        if (!m_started || line.carrier != m_carrier) {
-            m_started = true;
-            m_carrier = line.carrier;
-            item.kind = TableItem::Kind::Group;
-            item.cells.clear();
-            item.groupTitle = line.carrier.isEmpty() ? QStringLiteral("(no carrier)")
-                                                     : line.carrier + QStringLiteral("  ") + line.carrierName;
-            m_pending = row;
-            return true;
-        }
-        item = row;
-        return true;
-    }
-
-private:
-    std::unique_ptr<InsuranceAgingReport::Cursor> m_lines;
-    int m_buckets;
-    bool m_started = false;
-    QString m_carrier;
-    std::optional<TableItem> m_pending;
-};
-
-} // namespace
 
 Document InsuranceAgingReport::document(int sliceRows) const
 {
@@ -225,8 +155,19 @@ Document InsuranceAgingReport::document(int sliceRows) const
     const QDate asOf = m_asOf;
     const int buckets = m_columns.count();
     t.rows([c, position, columns, asOf, sliceRows, buckets] {
-         return std::unique_ptr<RowCursor>(
-             new InsuranceRows(std::make_unique<Cursor>(*c, position, columns, asOf, sliceRows), buckets));
+         std::shared_ptr<Cursor> lines = std::make_unique<Cursor>(*c, position, columns, asOf, sliceRows);
+         return std::unique_ptr<RowCursor>(new ReportRows::GroupedRows([lines, buckets](ReportRows::GroupedRows::Row& row) {
+             Line line;
+             if (!lines->next(line))
+                 return false;
+             row.cells = {line.chart + QStringLiteral("  ") + line.name, line.claim > 0 ? Cell(double(line.claim)) : Cell(),
+                          line.initialBilling, line.lastBilling, line.dateOfService, line.procedure};
+             for (int b = 0; b < buckets; ++b)
+                 row.cells << (b == line.bucket ? line.amount : Currency());
+             row.group = line.carrier;
+             row.title = line.carrier.isEmpty() ? QStringLiteral("(no carrier)") : line.carrier + QStringLiteral("  ") + line.carrierName;
+             return true;
+         }));
      })
         .role(FontRole::Small)
         .groups(QStringLiteral("Carrier"), true, QStringLiteral("Insurance Totals"))

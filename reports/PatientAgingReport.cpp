@@ -5,40 +5,19 @@
 #include "PatientLedgerReport.h"
 #include "PracticeOptions.h"
 #include "ReportBuilder.h"
+#include "ReportRows.h"
 #include "RowQueries.h"
 #include "Session.h"
 #include "TransactionTypes.h"
 
 using namespace Report;
+using ReportRows::rightTrimmed;
 
 namespace {
-
-QString rightTrimmed(QString s)
-{
-    while (!s.isEmpty() && s.back().isSpace())
-        s.chop(1);
-    return s;
-}
-
-// What is still open on a charge: its amount less everything paid and adjusted on it.
-const QString RemainderSum = QStringLiteral(
-    "(COALESCE([Amount], 0) + COALESCE([Insurance 1 Amount Paid], 0) + COALESCE([Insurance 2 Amount Paid], 0) "
-    "+ COALESCE([Insurance 3 Amount Paid], 0) + COALESCE([Guarantor Amount Paid], 0) "
-    "+ COALESCE([Attorney Amount Paid], 0) + COALESCE([Adjustment Amount], 0))");
 
 Currency ticks(Statement& st, int column)
 {
     return Currency::fromRaw(st.value(column, FieldType::Integer).toInt());
-}
-
-QString patientName(const QString& last, const QString& first, const QString& middle)
-{
-    QString name = last;
-    if (!first.isEmpty())
-        name += QStringLiteral(", ") + first;
-    if (!middle.isEmpty())
-        name += u' ' + middle;
-    return name;
 }
 
 } // namespace
@@ -46,34 +25,10 @@ QString patientName(const QString& last, const QString& first, const QString& mi
 QString PatientAgingReport::sumsColumns(Connection& c, By by, int buckets)
 {
     const QString date = by == By::StatementDate ? QStringLiteral("[Date of First Statement]") : QStringLiteral("[Date From]");
-    const QString charge = TransactionTypes::sqlCharge();
-    const QString remainder = moneyTicksSql(c.kind(), RemainderSum);
-    QStringList sums;
-    for (int i = 0; i < buckets; ++i) {
-        QString when;
-        if (i == 0)
-            when = QStringLiteral("(%1 IS NULL OR %1 >= ?)").arg(date);
-        else if (i < buckets - 1)
-            when = QStringLiteral("(%1 < ? AND %1 >= ?)").arg(date);
-        else
-            when = QStringLiteral("%1 < ?").arg(date);
-        sums << QStringLiteral("SUM(CASE WHEN %1 AND %2 THEN %3 ELSE 0 END)").arg(charge, when, remainder);
-    }
+    QStringList sums = AgingColumns::bucketSumsSql(buckets, date, TransactionTypes::sqlCharge(),
+                                                   moneyTicksSql(c.kind(), ReportRows::chargeRemainderSql()));
     sums << QStringLiteral("SUM(%1)").arg(moneyTicksSql(c.kind(), QStringLiteral("COALESCE([Amount], 0)")));
     return sums.join(QStringLiteral(", "));
-}
-
-QList<Value> PatientAgingReport::sumsParams(const QList<QDate>& cutoffs)
-{
-    QList<Value> params;
-    const qsizetype buckets = cutoffs.size() + 1;
-    for (qsizetype i = 0; i < buckets; ++i) {
-        if (i > 0)
-            params << Value(cutoffs[i - 1]);
-        if (i < buckets - 1)
-            params << Value(cutoffs[i]);
-    }
-    return params;
 }
 
 PatientAgingReport::Cursor::Cursor(Connection& c, const AgingColumns& columns, By by, const QDate& asOf, int sliceRows)
@@ -116,7 +71,7 @@ bool PatientAgingReport::Cursor::readSlice()
             last = st.rawValue(0);
             Patient p;
             p.chart = rightTrimmed(st.value(1).toString());
-            p.name = patientName(rightTrimmed(st.value(2).toString()), rightTrimmed(st.value(3).toString()),
+            p.name = ReportRows::personName(rightTrimmed(st.value(2).toString()), rightTrimmed(st.value(3).toString()),
                                  rightTrimmed(st.value(4).toString()));
             p.birth = st.value(5, FieldType::Date).toDate();
             p.phone = rightTrimmed(st.value(6).toString());
@@ -133,7 +88,7 @@ bool PatientAgingReport::Cursor::readSlice()
     int p = 0;
     // The sums' dates come first in the statement's text, then the chart range. The first slice
     // starts below every chart: the empty text is the least key on both engines.
-    for (const Value& v : sumsParams(m_cutoffs))
+    for (const Value& v : AgingColumns::bucketParams(m_cutoffs))
         st.bind(p++, v);
     st.bind(p++, m_started ? first : Value(QString()), true);
     if (!lastSlice)
@@ -207,7 +162,7 @@ PatientAgingReport::Totals PatientAgingReport::totals() const
     Statement& st = c.cached(QStringLiteral("SELECT %1 FROM KVTRN").arg(sumsColumns(c, m_by, m_columns.count())));
     st.reset();
     int p = 0;
-    for (const Value& v : sumsParams(m_columns.cutoffs(m_asOf)))
+    for (const Value& v : AgingColumns::bucketParams(m_columns.cutoffs(m_asOf)))
         st.bind(p++, v);
     Totals t;
     Currency open;

@@ -84,9 +84,8 @@ public:
     Report::Document document(int sliceRows = DefaultSliceRows) const;
 
     // The select list of the sums, grouped per chart or over the practice: the bucket sums, then
-    // the balance, in money ticks; and the parameters it binds, in order.
+    // the balance, in money ticks (binding AgingColumns::bucketParams()).
     static QString sumsColumns(Connection& c, By by, int buckets);
-    static QList<Value> sumsParams(const QList<QDate>& cutoffs);
 
 private:
     Session& m_session;

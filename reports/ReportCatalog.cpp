@@ -4,8 +4,10 @@
 #include "InsuranceAgingReport.h"
 #include "PatientAgingReport.h"
 #include "PermissionItems.h"
+#include "PracticeAnalysisReport.h"
 #include "Session.h"
 #include "Settings.h"
+#include "UnappliedReport.h"
 
 namespace ReportCatalog {
 
@@ -16,9 +18,11 @@ const QList<Entry>& entries()
         {InsuranceAgingReport::title(1), PermissionItems::InsuranceAgingReports, Criteria::AsOf},
         {InsuranceAgingReport::title(2), PermissionItems::InsuranceAgingReports, Criteria::AsOf},
         {InsuranceAgingReport::title(3), PermissionItems::InsuranceAgingReports, Criteria::AsOf},
-        {DaySheetReport::title(DaySheetReport::Kind::Patient), PermissionItems::PatientDaySheet, Criteria::DateRange},
-        {DaySheetReport::title(DaySheetReport::Kind::Procedure), PermissionItems::ProcedureDaySheet, Criteria::DateRange},
-        {DaySheetReport::title(DaySheetReport::Kind::Payment), PermissionItems::PaymentDaySheet, Criteria::DateRange},
+        {DaySheetReport::title(DaySheetReport::Kind::Patient), PermissionItems::PatientDaySheet, Criteria::DateRange, true},
+        {DaySheetReport::title(DaySheetReport::Kind::Procedure), PermissionItems::ProcedureDaySheet, Criteria::DateRange, true},
+        {DaySheetReport::title(DaySheetReport::Kind::Payment), PermissionItems::PaymentDaySheet, Criteria::DateRange, true},
+        {PracticeAnalysisReport::title(), PermissionItems::PracticeAnalysis, Criteria::DateRange},
+        {UnappliedReport::title(), PermissionItems::UnappliedPayments, Criteria::None},
     };
     return list;
 }
@@ -45,6 +49,8 @@ std::optional<Entry> find(const QString& name)
 
 QString check(const Entry& entry, const Request& request)
 {
+    if (entry.criteria == Criteria::None)
+        return request.from.isValid() || request.to.isValid() ? TakesNoDates : QString();
     if (entry.criteria == Criteria::AsOf)
         return request.from.isValid() ? AgingTakesNoStart : QString();
     if (request.from.isValid() && request.to.isValid() && request.from > request.to)
@@ -59,16 +65,16 @@ Report::Document build(Session& session, const Entry& entry, const Request& requ
     for (int position = 1; position <= 3; ++position)
         if (entry.name == InsuranceAgingReport::title(position))
             return InsuranceAgingReport(session, position, request.to).document();
+    // A range with one date given: that day.
+    const QDate from = request.from.isValid() ? request.from : request.to;
+    const QDate to = request.to.isValid() ? request.to : from;
     for (auto kind : {DaySheetReport::Kind::Patient, DaySheetReport::Kind::Procedure, DaySheetReport::Kind::Payment})
-        if (entry.name == DaySheetReport::title(kind)) {
-            DaySheetReport::Criteria criteria{request.from, request.to, request.currentUserOnly};
-            // One date given: the day sheet of that day.
-            if (!criteria.from.isValid())
-                criteria.from = request.to;
-            if (!criteria.to.isValid())
-                criteria.to = criteria.from;
-            return DaySheetReport(session, kind, criteria).document();
-        }
+        if (entry.name == DaySheetReport::title(kind))
+            return DaySheetReport(session, kind, {from, to, request.currentUserOnly}).document();
+    if (entry.name == PracticeAnalysisReport::title())
+        return PracticeAnalysisReport(session, from, to).document();
+    if (entry.name == UnappliedReport::title())
+        return UnappliedReport(session).document();
     return {};
 }
 

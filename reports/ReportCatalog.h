@@ -15,12 +15,13 @@ class Settings;
 // run. Each has the permission item that guards it and the criteria it takes.
 namespace ReportCatalog {
 
-enum class Criteria { AsOf, DateRange };
+enum class Criteria { AsOf, DateRange, None };
 
 struct Entry {
     QString name;
     int permission = 0;
     Criteria criteria = Criteria::AsOf;
+    bool currentUserOption = false;   // "only the lines I entered" applies
 };
 
 struct Request {
@@ -44,6 +45,7 @@ Report::Document build(Session& session, const Entry& entry, const Request& requ
 Request remembered(Settings& settings, const Entry& entry, const QString& user, const QDate& programDate);
 void remember(Settings& settings, const Entry& entry, const QString& user, const Request& request);
 
+inline const QString TakesNoDates = QStringLiteral("This report lists what is open now: give it no dates.");
 inline const QString ReversedDates = QStringLiteral("The From date cannot be after the To date.");
 inline const QString AgingTakesNoStart =
     QStringLiteral("An aging report ages to one date: give only the To date (--to), not a From date.");

@@ -114,6 +114,7 @@ void registerReportWindows()
         {"PatientDaySheet", "Patient Day Sheet"},
         {"ProcedureDaySheet", "Procedure Day Sheet"},
         {"PaymentDaySheet", "Payment Day Sheet"},
+        {"AnalysisReports", "Practice Analysis"},
     };
     for (const auto& c : catalogue)
         WorkspaceWindows::add(QString::fromLatin1(c.command), [report = QString::fromLatin1(c.report)](WorkspaceContext& context) {

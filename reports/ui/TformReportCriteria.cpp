@@ -35,12 +35,14 @@ TformReportCriteria::TformReportCriteria(Session& session, const ReportCatalog::
         m_to = dateEdit(last.to, QStringLiteral("edDateTo"), this);
         form->addRow(QStringLiteral("Dates of service &from:"), m_from);
         form->addRow(QStringLiteral("&to:"), m_to);
-        m_currentUser = new QCheckBox(QStringLiteral("Only the lines I &entered"), this);
-        m_currentUser->setObjectName(QStringLiteral("ckCurrentUser"));
-        m_currentUser->setChecked(last.currentUserOnly);
-        m_currentUser->setEnabled(!session.userCode().isEmpty());
-        form->addRow(QString(), m_currentUser);
-    } else {
+        if (entry.currentUserOption) {
+            m_currentUser = new QCheckBox(QStringLiteral("Only the lines I &entered"), this);
+            m_currentUser->setObjectName(QStringLiteral("ckCurrentUser"));
+            m_currentUser->setChecked(last.currentUserOnly);
+            m_currentUser->setEnabled(!session.userCode().isEmpty());
+            form->addRow(QString(), m_currentUser);
+        }
+    } else if (entry.criteria == ReportCatalog::Criteria::AsOf) {
         m_to = dateEdit(last.to, QStringLiteral("edAgeTo"), this);
         form->addRow(QStringLiteral("&Age as of:"), m_to);
     }
@@ -55,7 +57,8 @@ TformReportCriteria::TformReportCriteria(Session& session, const ReportCatalog::
 ReportCatalog::Request TformReportCriteria::request() const
 {
     ReportCatalog::Request r;
-    r.to = m_to->date();
+    if (m_to)
+        r.to = m_to->date();
     if (m_from)
         r.from = m_from->date();
     r.currentUserOnly = m_currentUser && m_currentUser->isEnabled() && m_currentUser->isChecked();

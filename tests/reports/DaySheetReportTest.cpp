@@ -5,8 +5,10 @@
 #include "ReportSessionFixture.h"
 
 #include "DaySheetReport.h"
+#include "PracticeAnalysisReport.h"
 #include "ReportCatalog.h"
 #include "TcpQuery.h"
+#include "UnappliedReport.h"
 
 
 namespace {
@@ -142,6 +144,76 @@ TEST_P(DaySheetReportTest, CsvReadsBackWithCommasAndQuotesInNames)
     EXPECT_EQ(patients, QStringList({"O\"Neil, Jr., Pat", "Able, Amy", "O\"Neil, Jr., Pat"}));
     EXPECT_EQ(records[2][7], QStringLiteral("125.00"));
     EXPECT_EQ(records[3][1], QStringLiteral("12/08/2026"));
+}
+
+TEST_P(DaySheetReportTest, PracticeAnalysisSumsTheChargesByProcedureAndByProvider)
+{
+    postWeek();
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVTRN SET [Insurance 1 Amount Paid] = -50, [Guarantor Amount Paid] = -20.05, "
+                                        "[Adjustment Amount] = -5, [Attending Provider] = 'DR2' WHERE [Procedure Code] = '99214'"));
+    const PracticeAnalysisReport report(*session, d1, d3);
+    const struct {
+        PracticeAnalysisReport::By by;
+        QStringList keys;
+        QList<std::int64_t> counts;
+        QList<std::int64_t> open;   // cents
+    } cases[] = {
+        {PracticeAnalysisReport::By::Procedure, {"99213", "99214"}, {2, 1}, {25000, 10505}},
+        {PracticeAnalysisReport::By::Provider, {"DR1", "DR2"}, {2, 1}, {25000, 10505}},
+    };
+    for (const auto& c : cases) {
+        for (int slice : {1, 1000}) {
+            auto cursor = report.lines(c.by, slice);
+            PracticeAnalysisReport::Line line;
+            QStringList keys;
+            QList<std::int64_t> counts, open;
+            Currency charges, paid, adjusted;
+            while (cursor->next(line)) {
+                keys << line.key;
+                counts << line.count;
+                open << line.open.raw() / 100;
+                charges += line.charges;
+                paid += line.payments;
+                adjusted += line.adjustments;
+            }
+            EXPECT_EQ(keys, c.keys);
+            EXPECT_EQ(counts, c.counts);
+            EXPECT_EQ(open, c.open);
+            const QString range = QStringLiteral(" FROM KVTRN WHERE [Date From] >= ? AND [Date From] <= ? AND [Transaction Type] BETWEEN 'A' AND 'H'");
+            EXPECT_EQ(charges, TcpQuery::scalar(db(), QStringLiteral("SELECT SUM([Amount])") + range, {d1, d3}).toCurrency());
+            EXPECT_EQ(paid, TcpQuery::scalar(db(), QStringLiteral("SELECT SUM([Insurance 1 Amount Paid] + [Guarantor Amount Paid])") + range,
+                                             {d1, d3}).toCurrency());
+            EXPECT_EQ(adjusted, TcpQuery::scalar(db(), QStringLiteral("SELECT SUM([Adjustment Amount])") + range, {d1, d3}).toCurrency());
+        }
+    }
+    QStringList totals;
+    for (const Report::PageItem& item : texts(report.document()))
+        if (item.part == Report::PageItem::Part::Total)
+            totals << item.text;
+    EXPECT_EQ(totals, QStringList({"Practice Totals", "3", "430.10", "-70.05", "-5.00", "355.05",
+                                   "Practice Totals", "3", "430.10", "-70.05", "-5.00", "355.05"}));
+}
+
+TEST_P(DaySheetReportTest, UnappliedListsWhatIsLeftOfPaymentsAndAdjustments)
+{
+    postWeek();
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVTRN SET [Unapplied Amount] = -30.33 WHERE [Procedure Code] = 'INSPAY'"));
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVTRN SET [Unapplied Amount] = -20 WHERE [Procedure Code] = 'COPAY'"));
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVTRN SET [Unapplied Amount] = 0 WHERE [Procedure Code] = 'WRITEOFF'"));
+    auto cursor = UnappliedReport(*session).lines(1);
+    UnappliedReport::Line line;
+    QStringList codes;
+    Currency sum;
+    while (cursor->next(line)) {
+        codes << line.chart + u' ' + line.code;
+        sum += line.unapplied;
+    }
+    // By chart, then date: the copayment after the range is listed too (what is open now).
+    EXPECT_EQ(codes, QStringList({"ABLE0000 INSPAY", "QUOTE000 COPAY", "QUOTE000 COPAY"}));
+    EXPECT_EQ(sum, TcpQuery::scalar(db(), QStringLiteral("SELECT SUM([Unapplied Amount]) FROM KVTRN")).toCurrency());
+    const auto entry = ReportCatalog::find(UnappliedReport::title());
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(ReportCatalog::check(*entry, {{}, d1}), ReportCatalog::TakesNoDates);
 }
 
 TEST_P(DaySheetReportTest, TheCatalogueRefusesBadCriteriaAndUnknownNames)
