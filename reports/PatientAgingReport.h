@@ -67,7 +67,7 @@ public:
         Value m_lastKey;
     };
 
-    static constexpr int DefaultSliceRows = 1000;
+    static constexpr int DefaultSliceRows = 5000;
 
     // Ages to `asOf`; an empty date ages to the program date.
     PatientAgingReport(Session& session, const QDate& asOf = {});
