@@ -23,6 +23,7 @@
 #include "PracticeRestore.h"
 #include "PracticeStore.h"
 #include "PracticeSummary.h"
+#include "ReportCommand.h"
 #include "SampleGenerator.h"
 #include "Settings.h"
 
@@ -71,6 +72,7 @@ int runStats(const QStringList &args, Console &console);
 int runCheck(const QStringList &args, Console &console);
 int runBackup(const QStringList &args, Console &console);
 int runRestore(const QStringList &args, Console &console);
+int runReport(const QStringList &args, Console &console) { return ReportCommand::run(args, console.out, console.err); }
 
 const char *const EngineHelp =
     "The practice lives in <folder> (SQLite, the default), or with --pg in the PostgreSQL\n"
@@ -123,6 +125,7 @@ const Command Commands[] = {
      runRestore},
     {"claims", ClaimsCommand::Arguments, ClaimsCommand::Summary, ClaimsCommand::Details,
      [](const QStringList &args, Console &console) { return ClaimsCommand::run(args, console.out, console.err); }},
+    {"report", ReportCommand::Arguments, ReportCommand::Summary, ReportCommand::Details, runReport},
 };
 
 const Command *findCommand(const QString &name)
@@ -621,7 +624,7 @@ int dispatch(QStringList args, Console &console)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = ReportCommand::application(argc, argv);
     QCoreApplication::setApplicationName(ProgramName);
     QCoreApplication::setApplicationVersion(QStringLiteral(TOLLMARK_VERSION));
     PracticeDatabase::registerProcedures();

@@ -52,6 +52,7 @@ OPERATIONS=(
   "create 500 2500"
   "generate 1500 5000"
   "entry-save 3000 3000"
+  "report 1500 3000"
   "backup 300 1500"
   "claims-create 800 4000"
 )
@@ -183,6 +184,28 @@ run_entry-save() { run_writer "#1" 1000 >"$work/writer.out" 2>>"$work/log"; }
 after_entry-save() {
   # Every save reported done is there: the chart holds at least the rows the last one left.
   saved_rows_kept "$work/writer.out" || return 1
+  check_whole
+}
+
+# ---- report: a report file is whole under its name or not there at all; the practice untouched
+report_practice=""
+prep_report() {
+  if [[ -z "$report_practice" ]]; then
+    new_folder
+    ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 25 --seed 5 >/dev/null 2>&1
+    report_practice=$folder
+  fi
+  folder=$report_practice
+  rm -f "$work/report.pdf"
+}
+run_report() {
+  exec_ctl report "$folder" "Patient Day Sheet" --from 2020-01-01 --to 2026-12-31 --out "$work/report.pdf" >/dev/null 2>&1
+}
+after_report() {
+  if [[ -f "$work/report.pdf" ]] && [[ "$(tail -c 32 "$work/report.pdf" | grep -c '%%EOF')" == 0 ]]; then
+    log "BREACH ($engine $folder): a killed report left a partial file under its name"
+    return 1
+  fi
   check_whole
 }
 
@@ -369,6 +392,7 @@ for engine in "${engine_list[@]}"; do
   fi
   ran=$((ran + 1))
   entry_practice=""
+  report_practice=""
   backup_practice=""
   for row in "${OPERATIONS[@]}"; do
     read -r name window_sqlite window_pg <<<"$row"
