@@ -10,6 +10,7 @@
 
 #include "BackupWindows.h"
 #include "ConfigFolder.h"
+#include "DepositWindows.h"
 #include "LastConnection.h"
 #include "MasterFileWindows.h"
 #include "PracticeDatabase.h"
@@ -66,6 +67,7 @@ int main(int argc, char* argv[])
     registerRecordWindows();
     registerCodeWindows();
     registerTransactionWindows();
+    registerDepositWindows();
     registerReportWindows();
     registerSecurityWindows();
     registerBackupWindows();

@@ -47,7 +47,11 @@ ListDefinition DepositList::definition()
         column("Payor Name", "Payor Name", 190, "IDXPAYOR"),
         column("Payor Type", "Payor Type", 80),
         payment,
-        column("Unapplied Amount", "Unapplied", 90),
+        [] {
+            ListColumn c = column("Unapplied Amount", "Unapplied", 90);
+            c.format = ListFormat::Money;
+            return c;
+        }(),
         // Offered by Add Field.
         column("Insurance Code", "Insurance", 70, "IDXINSURANCE", false),
         column("Chart Number", "Chart", 80, "IDXCHARTNUMBER", false),
