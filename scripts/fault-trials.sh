@@ -40,7 +40,8 @@ done
 
 ctl="$build/cli/tollmarkctl"
 writer="$build/tests/faults/tm_entrywriter"
-for program in "$ctl" "$writer"; do
+depositwriter="$build/tests/faults/tm_depositwriter"
+for program in "$ctl" "$writer" "$depositwriter"; do
   [[ -x "$program" ]] || { echo "fault-trials.sh: $program is not built (cmake --build $build)" >&2; exit 2; }
 done
 
@@ -51,6 +52,7 @@ OPERATIONS=(
   "create 500 2500"
   "generate 1500 5000"
   "entry-save 3000 3000"
+  "deposit-apply 3000 3000"
 )
 
 work=$(mktemp -d /tmp/tollmark-faults.XXXXXX)
@@ -180,6 +182,35 @@ run_entry-save() { run_writer "#1" 1000 >"$work/writer.out" 2>>"$work/log"; }
 after_entry-save() {
   # Every save reported done is there: the chart holds at least the rows the last one left.
   saved_rows_kept "$work/writer.out" || return 1
+  check_whole
+}
+
+# ---- deposit-apply: one practice for all trials of an engine; each trial applies further deposits
+deposit_practice=""
+prep_deposit-apply() {
+  if [[ -z "$deposit_practice" ]]; then
+    new_folder
+    ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 12 --seed 3 >/dev/null 2>&1
+    deposit_practice=$folder
+  fi
+  folder=$deposit_practice
+}
+run_deposit-apply() {
+  if [[ $engine == pg ]]; then
+    exec "$depositwriter" pg "$TOLLMARK_TEST_PG" "$(basename "$folder")" 1000 >"$work/deposit.out" 2>>"$work/log"
+  else
+    exec "$depositwriter" sqlite "$folder/practice.db" - 1000 >"$work/deposit.out" 2>>"$work/log"
+  fi
+}
+after_deposit-apply() {
+  # Every application reported saved is there, and the deposits still add up (the check).
+  local reported now
+  reported=$(awk '/^saved /{n=$3} END{print n+0}' "$work/deposit.out")
+  now=$(query "SELECT count(*) FROM kvpax WHERE \"Deposit ID\" <> 0")
+  if [[ -z "$now" || $now -lt $reported ]]; then
+    log "BREACH ($engine $folder): $reported applications of deposits were saved, $now are there"
+    return 1
+  fi
   check_whole
 }
 
