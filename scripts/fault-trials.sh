@@ -332,6 +332,7 @@ for engine in "${engine_list[@]}"; do
   fi
   ran=$((ran + 1))
   entry_practice=""
+  deposit_practice=""
   for row in "${OPERATIONS[@]}"; do
     read -r name window_sqlite window_pg <<<"$row"
     [[ -z "$only" || "$only" == "$name" ]] || continue
