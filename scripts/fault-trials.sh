@@ -52,6 +52,7 @@ OPERATIONS=(
   "create 500 2500"
   "generate 1500 5000"
   "entry-save 3000 3000"
+  "backup 300 1500"
   "deposit-apply 3000 3000"
 )
 
@@ -214,6 +215,35 @@ after_deposit-apply() {
   check_whole
 }
 
+# ---- backup: one practice for all trials of an engine, backed up again and again
+backup_practice=""
+prep_backup() {
+  if [[ -z "$backup_practice" ]]; then
+    new_folder
+    ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 12 --seed 4 >/dev/null 2>&1
+    backup_practice=$folder
+  fi
+  folder=$backup_practice
+  mkdir -p "$work/backups-$engine"
+}
+run_backup() { exec_ctl backup "$folder" --out "$work/backups-$engine" --keep 2 >/dev/null 2>&1; }
+# Killed: the practice is untouched, and any backup left under its final name restores and
+# verifies (a cut-short backup never looks finished).
+after_backup() {
+  check_whole || return 1
+  local newest
+  newest=$(ls -t "$work/backups-$engine"/*.tmbackup 2>/dev/null | head -1)
+  [[ -n "$newest" ]] || return 0
+  local saved=$folder
+  new_folder
+  if ! ctl restore "$newest" "$folder" --name "Restored $counter" >>"$work/log" 2>&1; then
+    log "BREACH ($engine $saved): the backup $newest left by a killed run does not restore"
+    folder=$saved
+    return 1
+  fi
+  folder=$saved
+}
+
 # ---- one operation's trials
 declare -A table_trials table_kills table_breaches
 rows=()
@@ -259,6 +289,22 @@ scenario_disk_full() {
   fi
   if ! check_whole; then scenario disk-full FAILED "the practice is not whole after a full disk"; return; fi
   scenario disk-full ok
+}
+
+scenario_backup_disk_full() {
+  # A backup that runs out of room: exit 1 with a message, nothing left under a backup's name, the
+  # practice whole.
+  new_folder
+  ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 12 --seed 6 >/dev/null 2>&1
+  mkdir -p "$work/full-backups"
+  local err rc
+  err=$( (trap '' XFSZ; ulimit -f 200; exec "$ctl" backup "$folder" --out "$work/full-backups") 2>&1 >/dev/null)
+  rc=$?
+  if [[ $rc -ne 1 || -z "$err" ]]; then scenario backup-full FAILED "exit $rc: $err"; return; fi
+  if [[ -n "$(ls -A "$work/full-backups")" ]]; then
+    scenario backup-full FAILED "left behind: $(ls "$work/full-backups")"; return
+  fi
+  check_whole && scenario backup-full ok || scenario backup-full FAILED "the practice is not whole"
 }
 
 scenario_read_only() {
@@ -332,6 +378,7 @@ for engine in "${engine_list[@]}"; do
   fi
   ran=$((ran + 1))
   entry_practice=""
+  backup_practice=""
   deposit_practice=""
   for row in "${OPERATIONS[@]}"; do
     read -r name window_sqlite window_pg <<<"$row"
@@ -342,6 +389,7 @@ for engine in "${engine_list[@]}"; do
     if [[ $engine == sqlite ]]; then
       # A size limit and file modes bind the local engine's own files; a server has its own disk.
       scenario_disk_full
+      scenario_backup_disk_full
       scenario_read_only
     fi
     scenario_two_writers two-charts "#1" "#2"

@@ -497,7 +497,7 @@ TEST_P(EntrySaveTest, TheGlobalPeriodHeldIsWrittenBackToTheCase)
     // The counter set by hand goes to the case at once.
     e->adjustVisitCounter(5);
     EXPECT_EQ(caseRow(caseNumber).number("Visit Series Counter"), 5.0);
-    EXPECT_EQ(e->visitLabel(), QStringLiteral("Visit: 5 of 0"));
+    EXPECT_EQ(e->visitLabel(), QStringLiteral("Visit: 5"));
 }
 
 TEST_P(EntrySaveTest, AChangedChargeUpdatesItsClaimAndStatement)
