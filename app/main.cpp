@@ -10,6 +10,7 @@
 
 #include "BackupWindows.h"
 #include "ConfigFolder.h"
+#include "DepositWindows.h"
 #include "LastConnection.h"
 #include "ClaimWindows.h"
 #include "MasterFileWindows.h"
@@ -67,6 +68,7 @@ int main(int argc, char* argv[])
     registerRecordWindows();
     registerCodeWindows();
     registerTransactionWindows();
+    registerDepositWindows();
     registerReportWindows();
     registerClaimWindows();
     registerSecurityWindows();

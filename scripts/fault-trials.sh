@@ -41,7 +41,8 @@ done
 ctl="$build/cli/tollmarkctl"
 writer="$build/tests/faults/tm_entrywriter"
 release="$build/tests/faults/tm_claimsrelease"
-for program in "$ctl" "$writer" "$release"; do
+depositwriter="$build/tests/faults/tm_depositwriter"
+for program in "$ctl" "$writer" "$release" "$depositwriter"; do
   [[ -x "$program" ]] || { echo "fault-trials.sh: $program is not built (cmake --build $build)" >&2; exit 2; }
 done
 
@@ -55,6 +56,7 @@ OPERATIONS=(
   "report 1500 3000"
   "backup 300 1500"
   "claims-create 800 4000"
+  "deposit-apply 3000 3000"
 )
 
 work=$(mktemp -d /tmp/tollmark-faults.XXXXXX)
@@ -204,6 +206,35 @@ run_report() {
 after_report() {
   if [[ -f "$work/report.pdf" ]] && [[ "$(tail -c 32 "$work/report.pdf" | grep -c '%%EOF')" == 0 ]]; then
     log "BREACH ($engine $folder): a killed report left a partial file under its name"
+    return 1
+  fi
+  check_whole
+}
+
+# ---- deposit-apply: one practice for all trials of an engine; each trial applies further deposits
+deposit_practice=""
+prep_deposit-apply() {
+  if [[ -z "$deposit_practice" ]]; then
+    new_folder
+    ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 12 --seed 3 >/dev/null 2>&1
+    deposit_practice=$folder
+  fi
+  folder=$deposit_practice
+}
+run_deposit-apply() {
+  if [[ $engine == pg ]]; then
+    exec "$depositwriter" pg "$TOLLMARK_TEST_PG" "$(basename "$folder")" 1000 >"$work/deposit.out" 2>>"$work/log"
+  else
+    exec "$depositwriter" sqlite "$folder/practice.db" - 1000 >"$work/deposit.out" 2>>"$work/log"
+  fi
+}
+after_deposit-apply() {
+  # Every application reported saved is there, and the deposits still add up (the check).
+  local reported now
+  reported=$(awk '/^saved /{n=$3} END{print n+0}' "$work/deposit.out")
+  now=$(query "SELECT count(*) FROM kvpax WHERE \"Deposit ID\" <> 0")
+  if [[ -z "$now" || $now -lt $reported ]]; then
+    log "BREACH ($engine $folder): $reported applications of deposits were saved, $now are there"
     return 1
   fi
   check_whole
@@ -394,6 +425,7 @@ for engine in "${engine_list[@]}"; do
   entry_practice=""
   report_practice=""
   backup_practice=""
+  deposit_practice=""
   for row in "${OPERATIONS[@]}"; do
     read -r name window_sqlite window_pg <<<"$row"
     [[ -z "$only" || "$only" == "$name" ]] || continue

@@ -39,6 +39,25 @@ std::optional<RowData> selectOne(Connection& c, const QString& sql, const QList<
     return std::move(rows.first());
 }
 
+std::optional<RowData> cachedOne(Connection& c, const QString& sql, const QList<Value>& params)
+{
+    Statement& st = c.cached(sql);
+    st.reset();
+    for (int i = 0; i < params.size(); ++i)
+        st.bind(i, params[i]);
+    std::optional<RowData> row;
+    if (st.next()) {
+        RowData r;
+        const int n = st.columnCount();
+        for (int i = 0; i < n; ++i)
+            r.set(st.columnName(i), st.value(i));
+        r.markRead();
+        row = std::move(r);
+    }
+    st.reset();
+    return row;
+}
+
 Value cachedScalar(Connection& c, const QString& sql, const QList<Value>& params)
 {
     Statement& st = c.cached(sql);

@@ -20,6 +20,9 @@ QString keyColumn(Connection& c, const QString& table, const QString& column, bo
 // (one chart's lines, one case's policies); a pass over a whole table streams with RowStream.
 QList<RowData> selectRows(Connection& c, const QString& sql, const QList<Value>& params = {});
 std::optional<RowData> selectOne(Connection& c, const QString& sql, const QList<Value>& params = {});
+// The first row of a statement prepared once per connection: for the key lookups that posting
+// repeats for every line it writes.
+std::optional<RowData> cachedOne(Connection& c, const QString& sql, const QList<Value>& params);
 
 // Runs a statement prepared once per connection and answers its first column of the first row
 // (null when there is no row). For the aggregates that run after every save.

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "Currency.h"
+#include "PatientLock.h"
+#include "RecordLock.h"
+#include "RowData.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+class Session;
+
+// The logic of "Apply Payment/Adjustments to Charges": one deposit turned into payments and
+// adjustments on the charges of one patient. The user's amounts wait as pending entries (one per
+// charge touched) until Save, which writes them all in one database transaction: either every
+// posting, paid amount, claim and statement status, patient balance and the deposit's new unapplied
+// amount is stored, or nothing is and the entries stay for another try.
+class PaymentApplication
+{
+public:
+    // What the deposit list hands over (read from the KVDEP row).
+    struct Deposit {
+        std::int64_t entry = 0;
+        QDate date;
+        QString payorType;      // "Patient", "Insurance", "Capitation", "Attorney"
+        QString carrier, chart, attorney;
+        QString payorName, checkNumber;
+        Currency unapplied;
+        QString paymentCode, adjustmentCode, withholdCode, takeBackCode, deductibleCode, copaymentCode;
+        std::int64_t cardEntry = 0;
+
+        bool insurance() const;
+        static std::optional<Deposit> read(Session& s, std::int64_t entry);
+    };
+
+    enum class Column { Payment, Deductible, Withhold, Allowed, Adjustment, TakeBack, Copay };
+
+    // One charge's pending amounts, as stored: payments and adjustments negative.
+    struct Entry {
+        std::int64_t charge = 0;
+        QString payer;          // "1".."3", "A", "G"
+        Currency payment, deductible, withhold, allowed, adjustment, takeBack, copay;
+        bool allowedTyped = false;
+        bool complete = false;
+        QString rejection;
+        bool empty() const;
+    };
+
+    // A charge of the patient as the grid shows it.
+    struct ChargeRow {
+        RowData charge;
+        QString payer;          // the position the deposit's payer holds on the charge; empty: none
+        QString payerText;      // "Primary Carrier", "Secondary Carrier", "Tertiary Carrier", "Attorney", "Guarantor"
+    };
+
+    // Per-user check boxes, kept under Defaults\Payment Application.
+    struct Choices {
+        bool billRemainingInsurances = false;
+        bool printStatements = false;
+        bool alertClaimsDone = false;
+        bool alertStatementsDone = false;
+        bool writeOffBalance = false;   // not kept
+    };
+
+    PaymentApplication(Session& session, const Deposit& deposit);
+    ~PaymentApplication();
+    PaymentApplication(const PaymentApplication&) = delete;
+    PaymentApplication& operator=(const PaymentApplication&) = delete;
+
+    // Only one application window per workstation: false (and a message) while another is open.
+    static bool isOpen();
+
+    const Deposit& deposit() const { return m_dep; }
+    Deposit& codes() { return m_dep; }   // the codes at the bottom of the window may be changed
+    Choices& choices() { return m_choices; }
+    void saveChoices();
+
+    // ---- the patient: locked while the window works on it (another workstation, or another
+    // window here, holding it is refused with its message). For a patient deposit a chart that is
+    // not the guarantor of the patient's case asks first. Pending entries of the previous patient
+    // must be abandoned first.
+    bool choosePatient(const QString& chart);
+    const QString& chart() const { return m_chart; }
+    void setShowUnpaidOnly(bool on);
+    void setShowRemainderOnly(bool on);
+    // The charges shown, in the order Date From, Entry Number.
+    const QList<ChargeRow>& charges() const { return m_rows; }
+    void reload();
+
+    // ---- the pending entries
+    // Typed amounts follow the sign rule: stored as the negative of their absolute value (the
+    // allowed amount is kept as typed). False (with a message) on a charge the payer does not hold.
+    bool setAmount(std::int64_t charge, Column column, Currency typed);
+    void setComplete(std::int64_t charge, bool complete);
+    void setRejection(std::int64_t charge, const QString& code);
+    const Entry* entry(std::int64_t charge) const;
+    const QList<Entry>& entries() const { return m_entries; }
+    bool hasPending() const;
+    void clearPending();
+
+    // The deposit's unapplied amount with the pending payments, take-backs and copayments.
+    Currency remaining() const;
+    // The charge's balance with its pending amounts.
+    Currency remainder(std::int64_t charge) const;
+
+    // Pays the shown charges oldest first from what remains; the co-pay form only charges that
+    // still owe their copayment, into the Co-pay column.
+    void applyToOldest();
+    void applyToCopay();
+
+    // The allowed amount from the primary's payment and the covered share; asks before replacing a
+    // different stored one (and then computes the disallowed adjustment). Answers whether it changed.
+    bool calculateAllowed(std::int64_t charge);
+    // The adjustment the carrier disallowed: -(charge - allowed), 0 when the charge is below it.
+    bool calculateDisallowed(std::int64_t charge, bool afterAllowedChange = false);
+
+    // Close with pending entries asks; false keeps the window open.
+    bool canClose();
+
+    struct SaveResult {
+        bool saved = false;
+        QList<std::int64_t> created;          // the new transactions
+        QList<std::int64_t> claimsDone;       // claims marked done
+        QList<std::int64_t> statementsDone;   // statements marked done
+        QStringList notBuilt;                 // follow-ups that this build does not do yet
+    };
+    SaveResult save();
+
+    // ---- texts
+    inline static const QString NothingToApplyText = QStringLiteral("Unapplied amount is $0.00.  No payments added.");
+    inline static const QString FullyAppliedText = QStringLiteral("This Deposit has been fully applied.");
+    static QString leftUnappliedText(Currency left);
+    inline static const QString ExceedsQuestion =
+        QStringLiteral("The applied amount exceeds the total amount\nfor this payment.  Do you want to continue?");
+    inline static const QString NeedCodeText = QStringLiteral("Need code!!");
+    inline static const QString NothingCreatedText = QStringLiteral("No payments or adjustments were created.");
+    inline static const QString DepositInUseText = QStringLiteral("The current record is in use.  This process cannot complete.");
+    inline static const QString AbandonQuestion = QStringLiteral("Do you want to abandon your changes?");
+    inline static const QString OneWindowText = QStringLiteral("The payment application window is already open.");
+    static QString allowedQuestion(Currency amount);
+    static QString notGuarantorQuestion(const QString& payorName, const QString& payorChart);
+    static QString claimsDoneText(const QList<std::int64_t>& claims, const QString& position);
+    static QString statementsDoneText(const QList<std::int64_t>& statements);
+    static QString claimLockedText(std::int64_t claim);
+    static QString notHeldText();
+
+    // Lines the save would create; "Need code!!" marks an amount without its code.
+    struct Preview {
+        std::int64_t charge = 0;
+        QString what;     // "Payment", "Co-pay", "Deductible", "Adjustment", "Withhold", "Take Back"
+        QString code;
+        Currency amount;
+        bool needCode = false;
+    };
+    QList<Preview> viewSoFar() const;
+
+private:
+    struct Posted;
+    Entry& entryFor(const ChargeRow& row);
+    const ChargeRow* row(std::int64_t charge) const;
+    QString positionOf(const RowData& charge, const RowData& caseRow) const;
+    void applyOldest(bool copay);
+    std::optional<RowData> caseOf(const RowData& charge) const;
+    void post(const Entry& e, const RowData& charge, SaveResult& result, QString& position);
+    void claimDoneCheck(std::int64_t claim, int position, SaveResult& result);
+    void updateAllowedTable(const RowData& charge, Currency allowed);
+
+    Session& m_s;
+    Deposit m_dep;
+    Choices m_choices;
+    LockOwner m_owner{QStringLiteral("Payment Application")};
+    PatientLock m_patientLock;
+    QString m_chart;
+    bool m_unpaidOnly = false;
+    bool m_remainderOnly = false;
+    QList<ChargeRow> m_rows;
+    QList<Entry> m_entries;
+    mutable QHash<std::int64_t, RowData> m_cases;
+    bool m_claimLocked = false;
+};

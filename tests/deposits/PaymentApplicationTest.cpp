@@ -1,0 +1,372 @@
+#include "PaymentApplication.h"
+
+#include "DepositFixture.h"
+#include "DepositInvariants.h"
+#include "RowQueries.h"
+#include "PostingRules.h"
+#include "TcpQuery.h"
+#include "TcpTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Column = PaymentApplication::Column;
+
+Currency money(double amount) { return Currency::fromDouble(amount); }
+
+class PaymentApplicationTest : public DepositTest
+{
+protected:
+    std::unique_ptr<PaymentApplication> open(std::int64_t deposit, Session& s)
+    {
+        const auto d = PaymentApplication::Deposit::read(s, deposit);
+        EXPECT_TRUE(d.has_value());
+        return std::make_unique<PaymentApplication>(s, d.value_or(PaymentApplication::Deposit()));
+    }
+    std::unique_ptr<PaymentApplication> open(std::int64_t deposit) { return open(deposit, *session); }
+
+    // The state a failed save must leave untouched.
+    struct Snapshot {
+        std::int64_t transactions, applications;
+        Currency unapplied;
+        QString claimStatus;
+        bool operator==(const Snapshot&) const = default;
+    };
+    Snapshot snapshot(std::int64_t deposit, std::int64_t claim)
+    {
+        return {count(QStringLiteral("KVTRN")), count(QStringLiteral("KVPAX")), depositRow(deposit).money("Unapplied Amount"),
+                claim ? claimRow(claim).text("Claim Status 1") : QString()};
+    }
+};
+
+TEST_P(PaymentApplicationTest, TypedAmountsAreStoredNegativeAndLowerTheRemainingAmount)
+{
+    const std::int64_t dep = addDeposit({{"Payment Amount", 100.0}, {"Unapplied Amount", 100.0}});
+    const std::int64_t a = addCharge(chart, caseNumber, 80.0);
+    const std::int64_t b = addCharge(chart, caseNumber, 50.0, {{"Date From", QDate(2026, 3, 3)}});
+    auto app = open(dep);
+    ASSERT_TRUE(app->choosePatient(chart));
+    ASSERT_EQ(app->charges().size(), 2);
+    EXPECT_EQ(app->charges()[0].payerText, QStringLiteral("Primary Carrier"));
+
+    ASSERT_TRUE(app->setAmount(a, Column::Payment, money(25)));
+    EXPECT_EQ(app->entry(a)->payment, money(-25));
+    EXPECT_EQ(app->remaining(), money(75));
+    EXPECT_EQ(app->remainder(a), money(55));
+    // Deductible, adjustment and withhold move the charge, not the deposit.
+    ASSERT_TRUE(app->setAmount(a, Column::Adjustment, money(-10)));
+    ASSERT_TRUE(app->setAmount(a, Column::Deductible, money(5)));
+    EXPECT_EQ(app->entry(a)->adjustment, money(-10));
+    EXPECT_EQ(app->remaining(), money(75));
+    EXPECT_EQ(app->remainder(a), money(45));
+
+    // 60.00 and 50.00 of 100.00: -10.00 remains, and the save asks first.
+    ASSERT_TRUE(app->setAmount(a, Column::Payment, money(60)));
+    ASSERT_TRUE(app->setAmount(b, Column::Payment, money(50)));
+    EXPECT_EQ(app->remaining(), money(-10));
+    const auto before = snapshot(dep, 0);
+    boxes.expectAsk(PaymentApplication::ExceedsQuestion, MessageBoxes::No);
+    EXPECT_FALSE(app->save().saved);
+    EXPECT_EQ(snapshot(dep, 0), before);
+    EXPECT_TRUE(app->hasPending());
+
+    boxes.expectAsk(PaymentApplication::ExceedsQuestion, MessageBoxes::Yes);
+    ASSERT_TRUE(app->save().saved);
+    EXPECT_EQ(depositRow(dep).money("Unapplied Amount"), money(-10));
+    EXPECT_EQ(transaction(a).money("Insurance 1 Amount Paid"), money(-60));
+    EXPECT_EQ(transaction(a).money("Adjustment Amount"), money(-10));
+    EXPECT_FALSE(app->hasPending());
+    boxes.verify();
+}
+
+TEST_P(PaymentApplicationTest, ApplyToOldestPaysTheOldestChargesFirst)
+{
+    const std::int64_t dep = addDeposit({{"Payment Amount", 60.0}, {"Unapplied Amount", 60.0}});
+    const std::int64_t later = addCharge(chart, caseNumber, 50.0, {{"Date From", QDate(2026, 3, 2)}});
+    const std::int64_t older = addCharge(chart, caseNumber, 30.0, {{"Date From", QDate(2026, 3, 1)}});
+    auto app = open(dep);
+    ASSERT_TRUE(app->choosePatient(chart));
+    boxes.expectInform(PaymentApplication::FullyAppliedText);
+    app->applyToOldest();
+    EXPECT_EQ(app->entry(older)->payment, money(-30));
+    EXPECT_EQ(app->entry(later)->payment, money(-30));
+    EXPECT_EQ(app->remaining(), Currency());
+    boxes.expectInform(PaymentApplication::NothingToApplyText);
+    app->applyToOldest();
+
+    // With more money than charges, what is left is said.
+    const std::int64_t big = addDeposit({{"Payment Amount", 100.0}, {"Unapplied Amount", 100.0}});
+    auto app2 = open(big);
+    boxes.expectAsk(PaymentApplication::AbandonQuestion, MessageBoxes::Yes);
+    ASSERT_TRUE(app->canClose());
+    ASSERT_TRUE(app2->choosePatient(chart));
+    boxes.expectInform(PaymentApplication::leftUnappliedText(money(20)));
+    app2->applyToOldest();
+    EXPECT_EQ(PaymentApplication::leftUnappliedText(money(20)),
+              QStringLiteral("All displayed charges have a remainder of $0.00\rThis deposit has $20.00 left unapplied."));
+    boxes.verify();
+}
+
+TEST_P(PaymentApplicationTest, AZeroPaymentWithCompleteMarksThePrimaryPaidOnce)
+{
+    const std::int64_t dep = addDeposit({{"Payment Amount", 0.0}, {"Unapplied Amount", 0.0}});
+    const std::int64_t unpaid = addCharge(chart, caseNumber, 100.0);
+    const std::int64_t paid = addCharge(chart, caseNumber, 40.0, {{"Insurance 1 Paid", true}});
+    auto app = open(dep);
+    ASSERT_TRUE(app->choosePatient(chart));
+    app->setComplete(unpaid, true);
+    app->setComplete(paid, true);
+    const auto result = app->save();
+    ASSERT_TRUE(result.saved);
+    ASSERT_EQ(result.created.size(), 1);   // nothing for the charge already paid
+    const RowData payment = transaction(result.created.front());
+    EXPECT_EQ(payment.money("Amount"), Currency());
+    EXPECT_EQ(payment.text("Transaction Type"), QStringLiteral("I"));
+    EXPECT_EQ(payment.integer("Deposit ID"), dep);
+    EXPECT_TRUE(transaction(unpaid).flag("Insurance 1 Paid"));
+    boxes.verify();
+}
+
+// A claim is done for the primary only when every charge on it is complete for the primary.
+TEST_P(PaymentApplicationTest, AClaimIsDoneOnlyWhenAllItsChargesAreComplete)
+{
+    const std::int64_t claim = addClaim(chart, caseNumber);
+    const std::int64_t dep = addDeposit({{"Payment Amount", 200.0}, {"Unapplied Amount", 200.0}});
+    const std::int64_t a = addCharge(chart, caseNumber, 100.0, {{"Claim Number", claim}});
+    const std::int64_t b = addCharge(chart, caseNumber, 60.0, {{"Claim Number", claim}});
+    auto app = open(dep);
+    app->choices().alertClaimsDone = true;
+    ASSERT_TRUE(app->choosePatient(chart));
+    ASSERT_TRUE(app->setAmount(a, Column::Payment, money(80)));
+    app->setComplete(a, true);
+    ASSERT_TRUE(app->setAmount(b, Column::Payment, money(40)));
+    ASSERT_TRUE(app->save().saved);
+    EXPECT_EQ(claimRow(claim).text("Claim Status 1"), QStringLiteral("1"));   // b is not complete
+
+    ASSERT_TRUE(app->setAmount(b, Column::Adjustment, money(20)));
+    app->setComplete(b, true);
+    boxes.expectInform(PaymentApplication::claimsDoneText({claim}, QStringLiteral("primary")));
+    const auto result = app->save();
+    ASSERT_TRUE(result.saved);
+    EXPECT_EQ(result.claimsDone, QList<std::int64_t>{claim});
+    EXPECT_EQ(claimRow(claim).text("Claim Status 1"), QStringLiteral("6"));
+    EXPECT_EQ(PaymentApplication::claimsDoneText({claim, 9}, QStringLiteral("primary")),
+              QStringLiteral("Claim number(s):  %1, 9 have been marked \"done\" for the primary insurance.").arg(claim));
+    boxes.verify();
+}
+
+// A save that cannot finish leaves nothing: no rows, no paid amounts, no claim status, the
+// deposit as it was, and the entries still pending for another try.
+TEST_P(PaymentApplicationTest, ASaveThatFailsMidwayLeavesNothingAndKeepsTheEntries)
+{
+    const std::int64_t claim = addClaim(chart, caseNumber);
+    const std::int64_t dep = addDeposit({{"Payment Amount", 150.0}, {"Unapplied Amount", 150.0}, {"Take Back Code", "GONE"}});
+    const std::int64_t a = addCharge(chart, caseNumber, 100.0, {{"Claim Number", claim}});
+    const std::int64_t b = addCharge(chart, caseNumber, 60.0, {{"Claim Number", claim}});
+    const auto before = snapshot(dep, claim);
+    const RowData chargeBefore = transaction(a);
+
+    auto app = open(dep);
+    ASSERT_TRUE(app->choosePatient(chart));
+    ASSERT_TRUE(app->setAmount(a, Column::Payment, money(80)));
+    ASSERT_TRUE(app->setAmount(a, Column::Adjustment, money(20)));
+    app->setComplete(a, true);
+    ASSERT_TRUE(app->setAmount(b, Column::Payment, money(50)));
+    app->setComplete(b, true);
+    // The second charge's take-back names a code that is not on file: the save stops there.
+    ASSERT_TRUE(app->setAmount(b, Column::TakeBack, money(5)));
+    boxes.expectWarning(QStringLiteral("Code \"GONE\" cannot be found. No transaction can be saved"));
+    boxes.expectInform(PaymentApplication::NothingCreatedText);
+    EXPECT_FALSE(app->save().saved);
+    EXPECT_EQ(snapshot(dep, claim), before);
+    EXPECT_EQ(transaction(a).money("Insurance 1 Amount Paid"), chargeBefore.money("Insurance 1 Amount Paid"));
+    EXPECT_FALSE(transaction(a).flag("Insurance 1 Paid"));
+    ASSERT_TRUE(app->hasPending());
+    EXPECT_EQ(app->entry(b)->takeBack, money(-5));
+
+    // Another workstation holds the deposit: nothing either.
+    auto other = workstation();
+    TcpTable held(*other->db);
+    held.setTableName(QStringLiteral("KVDEP"));
+    held.setIndexName(QStringLiteral("IDXENTRYNUMBER"));
+    held.setExactMatch(true);
+    held.open();
+    ASSERT_TRUE(held.findKey({dep}));
+    ASSERT_EQ(held.lockRecord(), LockResult::Acquired);
+    app->setAmount(b, Column::TakeBack, Currency());
+    boxes.expectWarning(PaymentApplication::DepositInUseText);
+    boxes.expectInform(PaymentApplication::NothingCreatedText);
+    EXPECT_FALSE(app->save().saved);
+    EXPECT_EQ(snapshot(dep, claim), before);
+    held.unlockRecord();
+
+    // The retry with the entries still there goes through.
+    const auto result = app->save();
+    ASSERT_TRUE(result.saved);
+    EXPECT_EQ(depositRow(dep).money("Unapplied Amount"), money(20));
+    EXPECT_EQ(claimRow(claim).text("Claim Status 1"), QStringLiteral("6"));
+    boxes.verify();
+}
+
+// Two workstations apply two deposits to one patient: the second is refused while the first
+// works on the patient, then applies its own; both deposits' money is on the charges.
+TEST_P(PaymentApplicationTest, TwoWorkstationsApplyingToOnePatientLoseNothing)
+{
+    const std::int64_t first = addDeposit({{"Payment Amount", 30.0}, {"Unapplied Amount", 30.0}});
+    const std::int64_t second = addDeposit({{"Payment Amount", 50.0}, {"Unapplied Amount", 50.0}, {"Check Number", "900"}});
+    const std::int64_t charge = addCharge(chart, caseNumber, 100.0);
+
+    auto app = open(first);
+    ASSERT_TRUE(app->choosePatient(chart));
+    ASSERT_TRUE(app->setAmount(charge, Column::Payment, money(30)));
+
+    auto other = workstation();
+    auto app2 = open(second, *other->session);
+    // Both windows run in this test's process: the lock shows as held here; from another
+    // process it is "in use by another user". Either way the chart is refused.
+    other->boxes.expectWarning(PatientLock::openHereMessage(chart));
+    EXPECT_FALSE(app2->choosePatient(chart));
+
+    ASSERT_TRUE(app->save().saved);
+    ASSERT_TRUE(app->canClose());
+    app.reset();
+
+    ASSERT_TRUE(app2->choosePatient(chart));
+    ASSERT_TRUE(app2->setAmount(charge, Column::Payment, money(50)));
+    ASSERT_TRUE(app2->save().saved);
+    other->boxes.verify();
+
+    EXPECT_EQ(transaction(charge).money("Insurance 1 Amount Paid"), money(-80));
+    EXPECT_EQ(depositRow(first).money("Unapplied Amount"), Currency());
+    EXPECT_EQ(depositRow(second).money("Unapplied Amount"), Currency());
+    EXPECT_EQ(count(QStringLiteral("KVPAX")), 2);
+    boxes.verify();
+}
+
+TEST_P(PaymentApplicationTest, TheAllowedAmountComesFromThePaymentAndTheCoveredShare)
+{
+    const std::int64_t dep = addDeposit({{"Payment Amount", 200.0}, {"Unapplied Amount", 200.0}});
+    const std::int64_t fresh = addCharge(chart, caseNumber, 120.0);
+    const std::int64_t known = addCharge(chart, caseNumber, 120.0, {{"Allowed Amount", 90.0}});
+    auto app = open(dep);
+    ASSERT_TRUE(app->choosePatient(chart));
+
+    // 64.00 paid at 80% covered: allowed 80.00, taken silently when none was stored.
+    ASSERT_TRUE(app->setAmount(fresh, Column::Payment, money(64)));
+    ASSERT_TRUE(app->calculateAllowed(fresh));
+    EXPECT_EQ(app->entry(fresh)->allowed, money(80));
+    // The disallowed part of a 120.00 charge allowed at 80.00.
+    ASSERT_TRUE(app->calculateDisallowed(fresh));
+    EXPECT_EQ(app->entry(fresh)->adjustment, money(-40));
+
+    // A different stored allowed amount asks; Yes recomputes the adjustment as well.
+    ASSERT_TRUE(app->setAmount(known, Column::Payment, money(60)));
+    boxes.expectAsk(PaymentApplication::allowedQuestion(money(75)), MessageBoxes::Yes);
+    ASSERT_TRUE(app->calculateAllowed(known));
+    EXPECT_EQ(app->entry(known)->adjustment, money(-45));
+    EXPECT_EQ(PaymentApplication::allowedQuestion(money(75)),
+              QStringLiteral("The calculated allowed amount does not match the previous allowed amount.  \r"
+                             "Update the files to the new allowed amount of $75.00?"));
+
+    ASSERT_TRUE(app->save().saved);
+    EXPECT_EQ(transaction(known).money("Allowed Amount"), money(75));
+    const auto allowed = RowQueries::selectOne(db(), QStringLiteral("SELECT [Amount] FROM KVALL WHERE [Insurance Code] = 'MED' AND [Procedure] = '99213'"));
+    ASSERT_TRUE(allowed);
+    boxes.verify();
+}
+
+TEST_P(PaymentApplicationTest, MissingCodesAndPendingEntriesAreAskedAbout)
+{
+    const std::int64_t dep = addDeposit({{"Payment Amount", 50.0}, {"Unapplied Amount", 50.0}, {"Withhold Code", ""}});
+    const std::int64_t charge = addCharge(chart, caseNumber, 100.0);
+    auto app = open(dep);
+    ASSERT_TRUE(app->choosePatient(chart));
+    boxes.expectInform(PaymentApplication::NothingCreatedText);
+    EXPECT_FALSE(app->save().saved);   // no entries
+
+    ASSERT_TRUE(app->setAmount(charge, Column::Withhold, money(10)));
+    const auto preview = app->viewSoFar();
+    ASSERT_EQ(preview.size(), 1);
+    EXPECT_TRUE(preview.front().needCode);
+    boxes.expectWarning(PaymentApplication::NeedCodeText);
+    boxes.expectInform(PaymentApplication::NothingCreatedText);
+    EXPECT_FALSE(app->save().saved);
+    EXPECT_EQ(count(QStringLiteral("KVPAX")), 0);
+
+    boxes.expectAsk(PaymentApplication::AbandonQuestion, MessageBoxes::No);
+    EXPECT_FALSE(app->canClose());
+    EXPECT_TRUE(app->hasPending());
+    boxes.verify();
+}
+
+// The whole road: an insurance deposit applied to a claim's two charges with write-offs leaves
+// the claim done, the charges paid, the deposit fully applied and the practice whole.
+TEST_P(PaymentApplicationTest, AnInsuranceDepositSettlesAClaimAndThePracticeChecksClean)
+{
+    const std::int64_t claim = addClaim(chart, caseNumber);
+    const std::int64_t a = addCharge(chart, caseNumber, 100.0, {{"Claim Number", claim}});
+    const std::int64_t b = addCharge(chart, caseNumber, 60.0, {{"Claim Number", claim}, {"Date From", QDate(2026, 3, 3)}});
+    const std::int64_t dep = addDeposit({{"Payment Amount", 120.0}, {"Unapplied Amount", 120.0}});
+    auto app = open(dep);
+    ASSERT_TRUE(app->choosePatient(chart));
+    ASSERT_TRUE(app->setAmount(a, Column::Payment, money(75)));
+    ASSERT_TRUE(app->setAmount(a, Column::Adjustment, money(25)));
+    app->setComplete(a, true);
+    ASSERT_TRUE(app->setAmount(b, Column::Payment, money(45)));
+    ASSERT_TRUE(app->setAmount(b, Column::Adjustment, money(15)));
+    app->setComplete(b, true);
+    EXPECT_EQ(app->remaining(), Currency());
+    const auto result = app->save();
+    ASSERT_TRUE(result.saved);
+    EXPECT_EQ(result.created.size(), 4);
+
+    EXPECT_EQ(claimRow(claim).text("Claim Status 1"), QStringLiteral("6"));
+    for (std::int64_t charge : {a, b}) {
+        const RowData c = transaction(charge);
+        EXPECT_TRUE(c.flag("Insurance 1 Paid"));
+        EXPECT_TRUE(c.flag("Guarantor Paid"));   // nothing left for the patient
+        EXPECT_EQ(Posting::remainder(c), Currency());
+    }
+    EXPECT_EQ(depositRow(dep).money("Unapplied Amount"), Currency());
+    const auto payments = RowQueries::selectRows(db(), QStringLiteral("SELECT * FROM KVTRN WHERE [Deposit ID] = ? ORDER BY [Entry Number]"), {dep});
+    ASSERT_EQ(payments.size(), 4);
+    EXPECT_EQ(payments[0].text("Description"), QStringLiteral("#5531 Medicare"));
+    EXPECT_EQ(patient(chart).money("Patient Reference Balance"), Currency());
+    EXPECT_EQ(breaches(), QStringList());
+    boxes.verify();
+}
+
+TEST_P(PaymentApplicationTest, ThePracticeCheckFindsDepositsThatDoNotAddUp)
+{
+    const std::int64_t dep = addDeposit({{"Payment Amount", 100.0}, {"Unapplied Amount", 100.0}});
+    const std::int64_t other = addDeposit({{"Payment Amount", 0.0}, {"Unapplied Amount", 0.0}});
+    addDeposit({{"Payor Type", "Capitation"}, {"Payment Amount", 500.0}, {"Unapplied Amount", 0.0}});   // never applied
+    addPatient(QStringLiteral("DOEJA000"), QStringLiteral("Doe"), QStringLiteral("Jane"));
+    const std::int64_t theirCase = addCase(QStringLiteral("DOEJA000"));
+    const std::int64_t charge = addCharge(QStringLiteral("DOEJA000"), theirCase, 100.0);
+    // A payment of 40.00 drawn from the deposit that the deposit does not know of, applied to
+    // another patient's charge, and a payment naming a deposit that is gone.
+    const std::int64_t payment = addPayment(chart, caseNumber, QStringLiteral("I"), -40.0, QStringLiteral("1"), {{"Deposit ID", dep}});
+    insert(QStringLiteral("KVPAX"), row({{"Payment Reference", payment}, {"Charge Reference", charge}, {"Payment Amount", -40.0},
+                                         {"Who Paid", "1"}, {"Deposit ID", dep}}));
+    const std::int64_t stray = addPayment(chart, caseNumber, QStringLiteral("I"), -5.0, QStringLiteral("1"), {{"Deposit ID", 999}});
+    QStringList deposits;
+    for (const QString& b : breaches())
+        if (b.startsWith(u"deposit"))
+            deposits << b;
+    EXPECT_EQ(deposits,
+              (QStringList{QStringLiteral("deposit id: KVTRN Entry Number %1: Deposit ID 999 is not in KVDEP").arg(stray),
+                           QStringLiteral("deposit unapplied amount: KVDEP Entry Number %1: Unapplied Amount is 100.00; payment "
+                                          "100.00 less 40.00 drawn makes 60.00")
+                               .arg(dep),
+                           QStringLiteral("deposit application: KVPAX Payment Reference %1, Charge Reference %2: the payment is of "
+                                          "chart SMIJO000, the charge of chart DOEJA000")
+                               .arg(payment)
+                               .arg(charge)}));
+    Q_UNUSED(other);
+}
+
+TM_ENGINE_TEST_SUITE(PaymentApplicationTest);
+
+} // namespace

@@ -1,0 +1,114 @@
+#include "DepositWindows.h"
+
+#include "DepositEntry.h"
+#include "DepositFixture.h"
+#include "DepositList.h"
+#include "GuiApplication.h"
+#include "ListGrid.h"
+#include "PostingRules.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DepositWindowsTest : public DepositTest
+{
+protected:
+    static void SetUpTestSuite() { ensureGuiApplication(); }
+
+    int column(QTableWidget* grid, const QString& title)
+    {
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (grid->horizontalHeaderItem(c)->text() == title)
+                return c;
+        ADD_FAILURE() << "no column " << title.toStdString();
+        return 0;
+    }
+};
+
+TEST_P(DepositWindowsTest, TheEntryWindowRefusesAtTheFieldAndSaves)
+{
+    TformDepositEntry w(*session, 0);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Deposit: (new)"));
+    w.field(QStringLiteral("Payment Amount"))->setText(QStringLiteral("12..5"));
+    boxes.expectWarning(QStringLiteral("\"12..5\" is not a valid amount.  Enter a number such as 125.00."));
+    EXPECT_FALSE(w.save());
+    w.field(QStringLiteral("Payment Amount"))->setText(QStringLiteral("250.00"));
+    boxes.expectWarning(DepositEntry::NeedPaymentCodeText);   // the code is checked before the payor
+    EXPECT_FALSE(w.save());
+    EXPECT_EQ(w.focusWidget(), w.field(QStringLiteral("Payment Code")));
+    w.field(QStringLiteral("Payment Code"))->setText(QStringLiteral("INSPAY"));
+    boxes.expectWarning(DepositEntry::NeedCarrierText);
+    EXPECT_FALSE(w.save());
+    EXPECT_EQ(count(QStringLiteral("KVDEP")), 0);
+    w.field(QStringLiteral("Payor"))->setText(QStringLiteral("MED"));
+    saveShot(w, QStringLiteral("deposit-entry"));
+    ASSERT_TRUE(w.save());
+    EXPECT_EQ(depositRow(w.logic().entryNumber()).money("Unapplied Amount"), Currency::fromUnits(250));
+    boxes.verify();
+}
+
+// A new insurance deposit, applied from the list to a claim's two charges with write-offs, leaves
+// the claim done, the charges paid, the deposit fully applied and the practice check clean.
+TEST_P(DepositWindowsTest, FromANewDepositToASettledClaim)
+{
+    const std::int64_t claim = addClaim(chart, caseNumber);
+    const std::int64_t a = addCharge(chart, caseNumber, 100.0, {{"Claim Number", claim}});
+    const std::int64_t b = addCharge(chart, caseNumber, 60.0, {{"Claim Number", claim}, {"Date From", QDate(2026, 3, 3)}});
+    addDeposit({{"Description", "EOB only"}, {"Payment Amount", 0.0}, {"Unapplied Amount", 0.0}});
+
+    TformDepositEntry entry(*session, 0);
+    entry.field(QStringLiteral("Payment Amount"))->setText(QStringLiteral("120.00"));
+    entry.field(QStringLiteral("Payor"))->setText(QStringLiteral("MED"));
+    entry.field(QStringLiteral("Description"))->setText(QStringLiteral("Medicare EOB"));
+    entry.field(QStringLiteral("Check Number"))->setText(QStringLiteral("5531"));
+    ASSERT_TRUE(entry.save());
+    const std::int64_t dep = entry.logic().entryNumber();
+
+    TformDepositList list(*session);
+    list.resize(900, 300);
+    ASSERT_TRUE(list.grid()->goToKey(QString::number(dep)));
+    saveShot(list, QStringLiteral("deposit-list"));
+    TformPaymentApplication* app = list.applyDeposit();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(app->choosePatient(chart));
+    QTableWidget* grid = app->grid();
+    ASSERT_EQ(grid->rowCount(), 2);
+    app->typeAmount(0, QStringLiteral("Payment"), QStringLiteral("75"));
+    app->typeAmount(0, QStringLiteral("Adjustment"), QStringLiteral("25"));
+    app->typeAmount(1, QStringLiteral("Payment"), QStringLiteral("50"));
+    EXPECT_EQ(app->remainingLabel()->text(), QStringLiteral("-5.00"));   // shown red
+    EXPECT_TRUE(app->remainingLabel()->styleSheet().contains(QStringLiteral("red")));
+    app->typeAmount(1, QStringLiteral("Payment"), QStringLiteral("45"));
+    app->typeAmount(1, QStringLiteral("Adjustment"), QStringLiteral("15"));
+    EXPECT_EQ(grid->item(1, column(grid, QStringLiteral("Payment")))->text(), QStringLiteral("-45.00"));
+    for (int row : {0, 1})
+        grid->item(row, grid->columnCount() - 1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(app->remainingLabel()->text(), QStringLiteral("0.00"));
+    saveShot(*app, QStringLiteral("payment-application"));
+
+    // Closing with the entries pending asks first.
+    boxes.expectAsk(PaymentApplication::AbandonQuestion, MessageBoxes::No);
+    app->reject();
+    EXPECT_TRUE(app->isVisible());
+    ASSERT_TRUE(app->logic().save().saved);
+    app->reject();
+    QApplication::processEvents();
+
+    EXPECT_EQ(claimRow(claim).text("Claim Status 1"), QStringLiteral("6"));
+    for (std::int64_t charge : {a, b}) {
+        EXPECT_TRUE(transaction(charge).flag("Insurance 1 Paid"));
+        EXPECT_EQ(Posting::remainder(transaction(charge)), Currency());
+    }
+    EXPECT_EQ(depositRow(dep).money("Unapplied Amount"), Currency());
+    EXPECT_EQ(breaches(), QStringList());
+    boxes.verify();
+}
+
+TM_ENGINE_TEST_SUITE(DepositWindowsTest);
+
+} // namespace
