@@ -454,15 +454,21 @@ void TMainForm::showHelp(const QString& page)
 QMdiSubWindow* TMainForm::addWindow(QWidget* widget)
 {
     widget->setAttribute(Qt::WA_DeleteOnClose);
+    // The size the window chose for itself; a window that chose none asks for what it needs.
+    const QSize wanted = widget->testAttribute(Qt::WA_Resized) ? widget->size() : widget->sizeHint();
     QMdiSubWindow* sub = m_workspace->addSubWindow(widget);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(widget->windowIcon());
     const QString name = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
     WindowPlacement::keep(sub, m_session.settings(), name);
+    const bool placedBefore = m_session.settings().readWindowGeometry(name).has_value();
     sub->show();
-    // A window larger than the workspace (a small screen, a large scale) opens fitted into it,
-    // wholly in view.
+    // The first time, a window gets the size it asked for (the workspace would give it its
+    // smallest one); a window larger than the workspace (a small screen, a large scale) opens
+    // fitted into it, wholly in view.
     const QSize room = m_workspace->viewport()->size();
+    if (!placedBefore && sub->widget())
+        sub->resize(wanted + (sub->size() - sub->widget()->size()));
     if (room.width() > 100 && room.height() > 100) {
         const QSize fitted = sub->size().boundedTo(room);
         if (fitted != sub->size())
