@@ -24,6 +24,7 @@
 #include "PracticeSummary.h"
 #include "SampleGenerator.h"
 #include "Settings.h"
+#include "StatementsCommand.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,6 +71,7 @@ int runStats(const QStringList &args, Console &console);
 int runCheck(const QStringList &args, Console &console);
 int runBackup(const QStringList &args, Console &console);
 int runRestore(const QStringList &args, Console &console);
+int runStatements(const QStringList &args, Console &console) { return runStatementsCommand(args, console.out, console.err); }
 
 const char *const EngineHelp =
     "The practice lives in <folder> (SQLite, the default), or with --pg in the PostgreSQL\n"
@@ -118,6 +120,7 @@ const Command Commands[] = {
      "of the root (--root; by default the folder that holds <folder>) as NAME (by default the\n"
      "backup's practice name).\n",
      runRestore},
+    {"statements", StatementsArguments, StatementsSummary, StatementsDetails, runStatements},
 };
 
 const Command *findCommand(const QString &name)
