@@ -9,6 +9,10 @@
 #include "PracticeStore.h"
 #include "Settings.h"
 #include "StatementCreation.h"
+#include "StatementPrint.h"
+#include "PdfRenderer.h"
+
+#include <QFileInfo>
 
 #include <QDir>
 #include <QHash>
@@ -25,7 +29,9 @@ const char* const StatementsDetails =
     "Criteria: --from-date/--to-date YYYY-MM-DD (date of service), --from-chart/--to-chart,\n"
     "--billing-codes A,B and --indicators X,Y (case lists, split at each comma as typed),\n"
     "--location CODE, --provider CODE.\n"
-    "print writes the statements of batch N to FILE.pdf and records them as billed on paper.\n";
+    "print writes the statements of batch N, with those not billed yet, to FILE.pdf and records\n"
+    "them as billed on paper today (billing dates, batch, status Sent unless Done, submission\n"
+    "count). Nothing is written for a batch that does not exist or a file that cannot be written.\n";
 
 namespace {
 
@@ -206,7 +212,55 @@ int runCreate(const QStringList& args, QTextStream& out, QTextStream& err)
     return 0;
 }
 
+int runPrint(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    int code = 0;
+    const auto p = parse(args, {QStringLiteral("batch"), QStringLiteral("out"), QStringLiteral("pg")}, {}, err, code);
+    if (!p)
+        return code;
+    bool ok = false;
+    const std::int64_t batch = p->value("batch").toLongLong(&ok);
+    if (!p->has("batch") || !ok || batch < 1)
+        return usage(err, QStringLiteral("statements print: --batch is a batch number, 1 or more"));
+    if (!p->has("out") || p->value("out").isEmpty())
+        return usage(err, QStringLiteral("statements print: the output file is missing (--out FILE.pdf)"));
+    const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(p->value("out")));
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir() || !folder.isWritable()) {
+        err << Program << " print: cannot write into " << folder.absoluteFilePath() << '\n';
+        return 1;
+    }
+
+    PracticeStore store = storeOf(*p);
+    std::unique_ptr<Connection> c = open(*p, store, err);
+    if (!c)
+        return 1;
+    SystemClock clock;
+    c->setClock(&clock);
+    ConsoleBoxes boxes(err);
+    Settings settings;
+    FixedSession session(*c, boxes, clock, settings);
+    // The file is written through a temporary name first: a failed write leaves nothing under
+    // `path`, and the statements are marked billed only once the file is there.
+    const StatementPrint::Outcome o = StatementPrint::printBatch(
+        session, batch, [&](const Report::Document& d, QString* error) { return PdfRenderer::save(d, path, error); });
+    if (!o.error.isEmpty()) {
+        if (o.pages >= 0)
+            QFile::remove(path);   // written, but the statements could not be marked billed
+        err << Program << " print: " << o.error << '\n';
+        return 1;
+    }
+    out << "Printed " << o.statements << (o.statements == 1 ? " statement" : " statements") << " of batch " << batch
+        << " on " << o.pages << (o.pages == 1 ? " page" : " pages") << " to " << path << '\n';
+    return 0;
+}
+
 } // namespace
+
+bool statementsDrawPages(int argc, char* argv[])
+{
+    return argc > 2 && qstrcmp(argv[1], "statements") == 0 && qstrcmp(argv[2], "print") == 0;
+}
 
 int runStatementsCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
@@ -216,6 +270,8 @@ int runStatementsCommand(const QStringList& args, QTextStream& out, QTextStream&
     try {
         if (sub == QLatin1String("create"))
             return runCreate(args.mid(1), out, err);
+        if (sub == QLatin1String("print"))
+            return runPrint(args.mid(1), out, err);
     } catch (const DataError& e) {
         err << Program << ' ' << sub << ": " << e.text() << '\n';
         return 1;

@@ -133,7 +133,7 @@ class Run
 {
 public:
     Run(Session& s, const Request& r, BatchProgress& progress)
-        : m_s(s), m_c(s.connection()), m_r(r), m_batch(m_c, progress), m_progress(progress)
+        : m_s(s), m_c(s.connection()), m_r(r), m_batch(m_c, progress)
     {
         const PracticeOptions& o = s.options();
         m_copayRemainder = o.flag(QStringLiteral("Copay_Remainder"));
@@ -154,7 +154,6 @@ private:
     Connection& m_c;
     const Request& m_r;
     BatchRun m_batch;
-    BatchProgress& m_progress;
     bool m_copayRemainder = false, m_enforce = false, m_editTask = false;
     bool m_amountTest = false;
     Currency m_minimum;
@@ -212,8 +211,8 @@ void Run::runPass(int pass)
 {
     Where w = baseWhere(m_c, m_r, m_copayRemainder, m_enforce);
     addPass(w, pass);
-    m_batch.start(QStringLiteral("Creating %1 Statements").arg(passName(pass)), countRows(m_c, w));
-    m_progress.note(QStringLiteral("%1 of 3").arg(pass));
+    // Two lines: the pass's caption and its place among the three.
+    m_batch.start(QStringLiteral("Creating %1 Statements\n%2 of 3").arg(passName(pass)).arg(pass), countRows(m_c, w));
 
     // Guarantors a page at a time (through the case table's guarantor index), then the page's
     // charges in the order the statements are built.

@@ -111,6 +111,17 @@ QList<RowData> applicationsOf(Connection& c, std::int64_t statement)
         {statement});
 }
 
+// A payment or adjustment applied to one of the statement's charges: a carrier's under what
+// insurance paid, the rest under what the guarantor paid or was adjusted.
+QList<Cell> applicationLine(const RowData& p)
+{
+    const QString payer = p.text(QStringLiteral("Who Paid"));
+    const bool carrier = payer == QLatin1String("1") || payer == QLatin1String("2") || payer == QLatin1String("3");
+    const Currency amount = p.money(QStringLiteral("Payment Amount"));
+    return {p.date(QStringLiteral("Date From")), p.text(QStringLiteral("Procedure Code")), p.text(QStringLiteral("Description")),
+            Cell{}, carrier ? Cell{amount} : Cell{}, carrier ? Cell{} : Cell{amount}, Cell{}};
+}
+
 void statementPages(ReportBuilder& b, Session& s, const Address& practice, std::int64_t number, const QDate& billingDate)
 {
     Connection& c = s.connection();
@@ -170,10 +181,10 @@ void statementPages(ReportBuilder& b, Session& s, const Address& practice, std::
     TableBuilder& t = b.table();
     t.column(QStringLiteral("Date"), ColumnType::Date, 1.2)
         .column(QStringLiteral("Code"), ColumnType::Text, 1.0)
-        .column(QStringLiteral("Description"), ColumnType::Text, 2.8)
+        .column(QStringLiteral("Description"), ColumnType::Text, 2.3)
         .column(QStringLiteral("Charge"), ColumnType::Money, 1.1)
-        .column(QStringLiteral("Insurance Paid"), ColumnType::Money, 1.2)
-        .column(QStringLiteral("Paid/Adjusted"), ColumnType::Money, 1.2)
+        .column(QStringLiteral("Insurance Paid"), ColumnType::Money, 1.5)
+        .column(QStringLiteral("Paid/Adjusted"), ColumnType::Money, 1.5)
         .column(QStringLiteral("You Owe"), ColumnType::Money, 1.1, true);
     t.groups(QStringLiteral("Patient"), true, QStringLiteral("Patient Total"));
     QString chart;
@@ -182,11 +193,8 @@ void statementPages(ReportBuilder& b, Session& s, const Address& practice, std::
         const QString rowChart = row.text(QStringLiteral("Chart Number"));
         if (rowChart != chart) {
             // The applications of the previous patient's charges close that patient's section.
-            for (; at < applied.size() && applied[at].text(QStringLiteral("Chart Number")) == chart; ++at) {
-                const RowData& p = applied[at];
-                t.row({p.date(QStringLiteral("Date From")), p.text(QStringLiteral("Procedure Code")),
-                       p.text(QStringLiteral("Description")), {}, {}, p.money(QStringLiteral("Payment Amount")), {}});
-            }
+            for (; at < applied.size() && applied[at].text(QStringLiteral("Chart Number")) == chart; ++at)
+                t.row(applicationLine(applied[at]));
             chart = rowChart;
             t.group(patientName(c, chart));
         }
@@ -199,11 +207,8 @@ void statementPages(ReportBuilder& b, Session& s, const Address& practice, std::
                row.text(QStringLiteral("Description")), row.money(QStringLiteral("Amount")), insurance, other,
                roundMoney(StatementCreation::statementAmount(row, copayRemainder))});
     }
-    for (; at < applied.size() && applied[at].text(QStringLiteral("Chart Number")) == chart; ++at) {
-        const RowData& p = applied[at];
-        t.row({p.date(QStringLiteral("Date From")), p.text(QStringLiteral("Procedure Code")), p.text(QStringLiteral("Description")),
-               {}, {}, p.money(QStringLiteral("Payment Amount")), {}});
-    }
+    for (; at < applied.size() && applied[at].text(QStringLiteral("Chart Number")) == chart; ++at)
+        t.row(applicationLine(applied[at]));
     t.emptyText(QStringLiteral("No charges are on this statement."));
     b.spacer(3);
 
@@ -268,11 +273,18 @@ QList<std::int64_t> statementsOfBatch(Connection& c, std::int64_t batch)
 
 bool batchExists(Connection& c, std::int64_t batch)
 {
+    // The next batch number exists too: a creation run whose statements were all unbilled hands
+    // that number out without storing it, and its statements join it when they are printed.
     return batch > 0
-           && TcpQuery::scalar(c, QStringLiteral("SELECT COUNT(*) FROM KVSTA WHERE [Batch Number] = ?"), {batch}).toInt() > 0;
+           && (TcpQuery::scalar(c, QStringLiteral("SELECT COUNT(*) FROM KVSTA WHERE [Batch Number] = ?"), {batch}).toInt() > 0
+               || TcpQuery::scalar(c, QStringLiteral("SELECT MAX([Batch Number]) FROM KVSTA")).toInt() + 1 == batch);
 }
 
 QString noBatchMessage(std::int64_t batch) { return QStringLiteral("There is no statement batch %1.").arg(batch); }
+QString nothingToPrintMessage(std::int64_t batch)
+{
+    return QStringLiteral("Batch %1 has no statements to print.").arg(batch);
+}
 
 Document document(Session& s, const QList<std::int64_t>& statements, const QDate& billingDate)
 {
@@ -338,6 +350,10 @@ Outcome printBatch(Session& s, std::int64_t batch, const Writer& write)
         return out;
     }
     const QList<std::int64_t> statements = statementsOfBatch(c, batch);
+    if (statements.isEmpty()) {
+        out.error = nothingToPrintMessage(batch);
+        return out;
+    }
     const QDate billingDate = s.clock().today();
     out.statements = int(statements.size());
     QString error;

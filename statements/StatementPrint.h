@@ -21,7 +21,7 @@ namespace StatementPrint {
 // The statements a print of batch `batch` takes: those of the batch, and those not billed yet
 // (batch 0, never billed), which join the batch when printed. In statement number order.
 QList<std::int64_t> statementsOfBatch(Connection& c, std::int64_t batch);
-// Whether any statement carries the batch number.
+// Whether any statement carries the batch number, or it is the next one to be handed out.
 bool batchExists(Connection& c, std::int64_t batch);
 
 // The document of the statements, billed on `billingDate`.
@@ -45,5 +45,6 @@ using Writer = std::function<int(const Report::Document& document, QString* erro
 Outcome printBatch(Session& session, std::int64_t batch, const Writer& write);
 
 QString noBatchMessage(std::int64_t batch);
+QString nothingToPrintMessage(std::int64_t batch);
 
 } // namespace StatementPrint

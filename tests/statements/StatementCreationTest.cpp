@@ -348,8 +348,8 @@ TEST_P(StatementCreationTest, AbortInPassTwoKeepsWhatWasFinished)
     EXPECT_TRUE(out.aborted);
     EXPECT_EQ(out.created, 5);
     EXPECT_EQ(progress.captions,
-              QStringList({QStringLiteral("Creating Previously Billed and Paid Statements"),
-                           QStringLiteral("Creating Previously Billed and Unpaid Statements")}));
+              QStringList({QStringLiteral("Creating Previously Billed and Paid Statements\n1 of 3"),
+                           QStringLiteral("Creating Previously Billed and Unpaid Statements\n2 of 3")}));
     for (std::int64_t e : paid)
         EXPECT_NE(statementOf(e), 0);
     EXPECT_NE(statementOf(unpaid[0]), 0);
