@@ -1,7 +1,9 @@
 #include "BatchProgress.h"
+#include "BatchRun.h"
 #include "FixedSession.h"
 #include "PermissionItems.h"
 #include "PostingFixture.h"
+#include "PracticeCheck.h"
 #include "RowQueries.h"
 #include "ScriptedMessageBoxes.h"
 #include "Settings.h"
@@ -439,6 +441,37 @@ TEST_P(StatementCreationTest, RefusedWithoutTheRightOrWhenTheFirstRunIsDeclined)
     boxes.verify();
     EXPECT_EQ(count(QStringLiteral("KVSTA")), 0);
     EXPECT_EQ(statementOf(e), 0);
+}
+
+TEST_P(StatementCreationTest, PracticeCheckFindsStatusesThatDisagreeWithTheBalance)
+{
+    const std::int64_t c = patientCase(QStringLiteral("GUAR0000"));
+    owing(QStringLiteral("GUAR0000"), c, 0.0, billed);
+    owing(QStringLiteral("GUAR0000"), c, 25.0, billed);
+    owing(QStringLiteral("GUAR0000"), c, 40.0);
+    Request r;
+    r.showMessages = false;
+    ASSERT_EQ(create(r).created, 3);
+    auto statusBreaches = [&] {
+        // Only the statements' own invariant: the ledger's need tables this practice lacks.
+        QStringList found;
+        SilentProgress quiet;
+        BatchRun run(db(), quiet);
+        for (const PracticeCheck::Entry& e : PracticeCheck::invariants())
+            if (e.title == QLatin1String("Statement status and balance"))
+                e.check(db(), run, [&](const Breach& b) { found << b.text(); });
+        return found;
+    };
+    EXPECT_EQ(statusBreaches(), QStringList());
+
+    const std::int64_t first = TcpQuery::scalar(db(), QStringLiteral("SELECT MIN([Statement Number]) FROM KVSTA")).toInt();
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVSTA SET [Status] = '2' WHERE [Statement Number] = ?"), {first});
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVSTA SET [Status] = '4' WHERE [Statement Number] = ?"), {first + 1});
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVSTA SET [Status] = NULL WHERE [Statement Number] = ?"), {first + 2});
+    EXPECT_EQ(statusBreaches(),
+              QStringList({QStringLiteral("statement status: KVSTA Statement Number %1: owes nothing but its status is \"2\", not Done").arg(first),
+                           QStringLiteral("statement status: KVSTA Statement Number %1: is Done but its charges owe 25.00").arg(first + 1),
+                           QStringLiteral("statement status: KVSTA Statement Number %1: has no status (balance 40.00)").arg(first + 2)}));
 }
 
 TM_ENGINE_TEST_SUITE(StatementCreationTest);
