@@ -18,6 +18,7 @@
 #include "TransactionTypes.h"
 
 #include <QStringList>
+#include <array>
 
 namespace StatementCreation {
 
@@ -25,7 +26,7 @@ namespace {
 
 // Guarantors read per page of the selection: a page holds their charges and nothing more, so the
 // run's memory does not grow with the practice.
-constexpr int GuarantorsPerPage = 200;
+constexpr int GuarantorsPerPage = 1000;
 
 const QString Stmt = QStringLiteral("Statement Number");
 
@@ -111,20 +112,38 @@ Where baseWhere(Connection& c, const Request& r, bool copayRemainder, bool enfor
     return w;
 }
 
-void addPass(Where& w, int pass)
+// The three passes split the candidates without overlap: billed and paid, billed and unpaid, unbilled.
+QString passCondition(int pass)
 {
     switch (pass) {
-    case 1: w.add(QStringLiteral("t.[Date of Last Statement] IS NOT NULL AND ") + BalanceSql); break;
-    case 2: w.add(QStringLiteral("t.[Date of Last Statement] IS NOT NULL AND NOT (") + BalanceSql + QStringLiteral(")")); break;
-    default: w.add(QStringLiteral("t.[Date of Last Statement] IS NULL")); break;
+    case 1: return QStringLiteral("t.[Date of Last Statement] IS NOT NULL AND ") + BalanceSql;
+    case 2: return QStringLiteral("t.[Date of Last Statement] IS NOT NULL AND NOT (") + BalanceSql + QStringLiteral(")");
+    default: return QStringLiteral("t.[Date of Last Statement] IS NULL");
     }
 }
 
-const QString From = QStringLiteral(" FROM KVTRN t JOIN KVCAS c ON c.[Case Number] = t.[Case Number] WHERE ");
-
-std::int64_t countRows(Connection& c, const Where& w)
+// The join reaches a case's transactions through KVTRN's own index expression of Case Number, so
+// that a page of guarantors reads only their cases' rows. The case's side carries a unary plus: a
+// value without a column's type, which SQLite compares with an expression index as it is.
+QString from(Connection& c)
 {
-    return TcpQuery::scalar(c, QStringLiteral("SELECT COUNT(*)") + From + w.text(), w.params).toInt();
+    QString key = RowQueries::keyColumn(c, QStringLiteral("KVTRN"), QStringLiteral("Case Number"));
+    key.replace(QLatin1String("\"Case Number\""), QLatin1String("t.\"Case Number\""));
+    return QStringLiteral(" FROM KVTRN t JOIN KVCAS c ON %1 = +c.[Case Number] WHERE ").arg(key);
+}
+
+// The candidates of each pass, counted in one read of the selection.
+std::array<std::int64_t, 3> countPasses(Connection& c, const Where& w)
+{
+    QStringList sums;
+    for (int pass = 1; pass <= 3; ++pass)
+        sums << QStringLiteral("SUM(CASE WHEN %1 THEN 1 ELSE 0 END) AS [P%2]").arg(passCondition(pass)).arg(pass);
+    const auto row = RowQueries::selectOne(c, QStringLiteral("SELECT ") + sums.join(QStringLiteral(", ")) + from(c) + w.text(),
+                                           w.params);
+    std::array<std::int64_t, 3> n{};
+    for (int pass = 1; pass <= 3 && row; ++pass)
+        n[size_t(pass - 1)] = row->integer(QStringLiteral("P%1").arg(pass));
+    return n;
 }
 
 QDate later(const QDate& a, const QDate& b) { return !a.isValid() ? b : (!b.isValid() ? a : std::max(a, b)); }
@@ -146,7 +165,7 @@ public:
     Outcome go();
 
 private:
-    void runPass(int pass);
+    void runPass(int pass, std::int64_t rows);
     void group(int pass, const QList<RowData>& rows);
     void buildStatement(int pass, const QList<RowData>& rows);
 
@@ -187,9 +206,10 @@ Outcome Run::go()
     m_out.batchNumber = TcpQuery::scalar(m_c, QStringLiteral("SELECT MAX([Batch Number]) FROM KVSTA")).toInt() + 1;
 
     const Where base = baseWhere(m_c, m_r, m_copayRemainder, m_enforce);
-    const bool goOn = m_r.type == StatementType::Remainder || countRows(m_c, base) > 0;
+    const std::array<std::int64_t, 3> rows = countPasses(m_c, base);
+    const bool goOn = m_r.type == StatementType::Remainder || rows[0] + rows[1] + rows[2] > 0;
     for (int pass = 1; goOn && pass <= 3 && m_batch.goOn(); ++pass)
-        runPass(pass);
+        runPass(pass, rows[size_t(pass - 1)]);
     m_out.aborted = m_batch.outcome().aborted;
     m_out.failure = m_batch.outcome().lastFailure;
 
@@ -207,12 +227,12 @@ Outcome Run::go()
     return m_out;
 }
 
-void Run::runPass(int pass)
+void Run::runPass(int pass, std::int64_t rows)
 {
     Where w = baseWhere(m_c, m_r, m_copayRemainder, m_enforce);
-    addPass(w, pass);
+    w.add(passCondition(pass));
     // Two lines: the pass's caption and its place among the three.
-    m_batch.start(QStringLiteral("Creating %1 Statements\n%2 of 3").arg(passName(pass)).arg(pass), countRows(m_c, w));
+    m_batch.start(QStringLiteral("Creating %1 Statements\n%2 of 3").arg(passName(pass)).arg(pass), rows);
 
     // Guarantors a page at a time (through the case table's guarantor index), then the page's
     // charges in the order the statements are built.
@@ -222,7 +242,7 @@ void Run::runPass(int pass)
     const QString guarantorsAfter =
         QStringLiteral("SELECT DISTINCT %1 AS [G] FROM KVCAS WHERE %1 > ? ORDER BY 1 LIMIT %2")
             .arg(m_guarantorKey).arg(GuarantorsPerPage);
-    const QString chargesSql = QStringLiteral("SELECT ") + Columns + From + m_guarantorKey + QStringLiteral(" >= ? AND ")
+    const QString chargesSql = QStringLiteral("SELECT ") + Columns + from(m_c) + m_guarantorKey + QStringLiteral(" >= ? AND ")
                                + m_guarantorKey + QStringLiteral(" <= ? AND ") + w.text()
                                + QStringLiteral(" ORDER BY ") + m_guarantorKey
                                + QStringLiteral(", c.[Guarantor], t.[Case Number], t.[Attending Provider], t.[Entry Number]");
@@ -243,14 +263,14 @@ void Run::runPass(int pass)
         if (!page.isEmpty()) {
             QList<Value> params{page.front(), page.back()};
             params += w.params;
-            const QList<RowData> rows = RowQueries::selectRows(m_c, chargesSql, params);
+            const QList<RowData> charges = RowQueries::selectRows(m_c, chargesSql, params);
             qsizetype at = 0;
-            while (at < rows.size() && m_batch.goOn()) {
-                const QString g = rows[at].text(QStringLiteral("Case Guarantor"));
+            while (at < charges.size() && m_batch.goOn()) {
+                const QString g = charges[at].text(QStringLiteral("Case Guarantor"));
                 qsizetype end = at;
-                while (end < rows.size() && rows[end].text(QStringLiteral("Case Guarantor")) == g)
+                while (end < charges.size() && charges[end].text(QStringLiteral("Case Guarantor")) == g)
                     ++end;
-                group(pass, rows.mid(at, end - at));
+                group(pass, charges.mid(at, end - at));
                 at = end;
             }
         }
