@@ -258,14 +258,41 @@ QString where(const Arguments &a, PracticeStore &store)
     return a.has("pg") ? QStringLiteral("schema %1").arg(store.schemaFor(a.folder)) : a.folder;
 }
 
-// Opens an existing practice, or says why not.
-std::unique_ptr<Connection> openPractice(const Arguments &a, PracticeStore &store, Console &console, const char *command)
+enum class Access { Read, Write };
+
+// Opens an existing practice, or says why not. Nothing is written before the database is known to
+// be a practice of ours; a command that only reads cannot write at all.
+std::unique_ptr<Connection> openPractice(const Arguments &a, PracticeStore &store, Console &console, const char *command,
+                                         Access access)
 {
-    if (store.content(a.folder) != PracticeStore::Content::Practice) {
-        console.err << ProgramName << ' ' << command << ": there is no practice in " << where(a, store) << '\n';
+    QString problem;
+    const auto refuse = [&](const QString &why) {
+        console.err << ProgramName << ' ' << command << ": " << why << '\n';
         return nullptr;
+    };
+    switch (store.content(a.folder, &problem)) {
+    case PracticeStore::Content::Practice:
+        break;
+    case PracticeStore::Content::None:
+        return refuse(QStringLiteral("there is no practice in %1").arg(where(a, store)));
+    case PracticeStore::Content::SchedulingOnly:
+        return refuse(QStringLiteral("%1 holds scheduling data only, no accounting practice").arg(where(a, store)));
+    case PracticeStore::Content::Invalid:
+        return refuse(problem);
     }
-    return store.openPractice(a.folder, false);
+    if (access == Access::Read)
+        return store.openPracticeReadOnly(a.folder);
+    if (!a.has("pg")) {
+        // SQLite would open a write-protected file read-only and fail at the first write, midway.
+        const QFileInfo file(QDir(a.folder).filePath(PracticeDatabaseFile));
+        if (!file.isWritable() || !QFileInfo(a.folder).isWritable())
+            return refuse(QStringLiteral("you have no permission to write %1").arg(file.filePath()));
+    }
+    try {
+        return store.openPractice(a.folder, false);
+    } catch (const DataError &e) {
+        return refuse(PracticeStore::openProblem(e, where(a, store)));
+    }
 }
 
 // Messages of the practice list and creation logic, on the console; questions take their default.
@@ -313,7 +340,14 @@ int runCreate(const QStringList &args, Console &console)
     if (!a)
         return code;
     PracticeStore store = storeFor(*a);
-    if (store.content(a->folder) != PracticeStore::Content::None) {
+    QString problem;
+    switch (store.content(a->folder, &problem)) {
+    case PracticeStore::Content::None:
+        break;
+    case PracticeStore::Content::Invalid:
+        console.err << ProgramName << " create: " << problem << '\n';
+        return ExitFailure;
+    default:
         console.err << ProgramName << " create: " << where(*a, store) << " already holds a practice\n";
         return ExitFailure;
     }
@@ -322,24 +356,37 @@ int runCreate(const QStringList &args, Console &console)
     const QString name = a->has("name") ? a->value("name") : QFileInfo(a->folder).fileName();
     if (name.trimmed().isEmpty())
         return usageError(console, QStringLiteral("create: the practice name is empty"));
-    if (!a->has("pg") && !QDir().mkpath(root)) {
+    // The root folder holds the practice folders on either engine.
+    if (!QDir().mkpath(root)) {
         console.err << ProgramName << " create: cannot make the root folder " << root << '\n';
         return ExitFailure;
     }
 
+    // The list entry comes first: what the list refuses (a name or path too long for it) is refused
+    // before anything exists, and a failed creation takes its entry back, so a retry starts clean.
+    std::unique_ptr<Connection> rootDb = store.openRoot(root);
+    ConsoleBoxes boxes(console.err);
+    PracticeList list(*rootDb);
+    const bool listedBefore = list.findByPath(a->folder).has_value();
+    if (!listedBefore) {
+        try {
+            if (!list.add(name, a->folder, boxes))
+                return ExitFailure;
+        } catch (const DataError &e) {
+            console.err << ProgramName << " create: the practice list refuses the practice: " << e.text() << '\n';
+            return ExitFailure;
+        }
+    }
     Settings settings;
     QString detail;
     if (const auto failed = PracticeCreator(store, settings).create(a->folder, practiceSchema(), &detail)) {
+        if (!listedBefore)
+            list.removePath(a->folder);
         console.err << ProgramName << " create: " << PracticeCreator::failureMessage(*failed) << '\n';
         if (!detail.isEmpty())
             console.err << "  " << detail << '\n';
         return ExitFailure;
     }
-    std::unique_ptr<Connection> rootDb = store.openRoot(root);
-    ConsoleBoxes boxes(console.err);
-    PracticeList list(*rootDb);
-    if (!list.findByPath(a->folder) && !list.add(name, a->folder, boxes))
-        return ExitFailure;
     console.out << "Created practice \"" << name << "\" in " << where(*a, store) << "; listed in "
                 << (a->has("pg") ? QStringLiteral("schema %1").arg(store.rootSchema()) : root) << '\n';
     return ExitOk;
@@ -385,11 +432,11 @@ int runGenerate(const QStringList &args, Console &console)
     }
 
     PracticeStore store = storeFor(*a);
-    std::unique_ptr<Connection> c = openPractice(*a, store, console, "generate");
+    std::unique_ptr<Connection> c = openPractice(*a, store, console, "generate", Access::Write);
     if (!c)
         return ExitFailure;
     // A second connection lets the generator post the next households while it writes.
-    generator.setReaderFactory([&] { return store.openPractice(a->folder, false); });
+    generator.setReaderFactory([&] { return store.openPracticeReadOnly(a->folder); });
     console.err.flush();
     ConsoleProgress progress(a->has("quiet"));
     const SampleGenerator::Counts n = generator.generate(*c, &progress);
@@ -424,7 +471,7 @@ int runBackup(const QStringList &args, Console &console)
     PracticeStore store = storeFor(*a);
     QString name;
     {
-        std::unique_ptr<Connection> c = openPractice(*a, store, console, "backup");
+        std::unique_ptr<Connection> c = openPractice(*a, store, console, "backup", Access::Read);
         if (!c)
             return ExitFailure;
         if (!keep)
@@ -508,7 +555,7 @@ int runStats(const QStringList &args, Console &console)
     if (!a)
         return code;
     PracticeStore store = storeFor(*a);
-    std::unique_ptr<Connection> c = openPractice(*a, store, console, "stats");
+    std::unique_ptr<Connection> c = openPractice(*a, store, console, "stats", Access::Read);
     if (!c)
         return ExitFailure;
     for (const QString &line : PracticeSummary::read(*c).lines())
@@ -523,7 +570,7 @@ int runCheck(const QStringList &args, Console &console)
     if (!a)
         return code;
     PracticeStore store = storeFor(*a);
-    std::unique_ptr<Connection> c = openPractice(*a, store, console, "check");
+    std::unique_ptr<Connection> c = openPractice(*a, store, console, "check", Access::Read);
     if (!c)
         return ExitFailure;
     QElapsedTimer timer;

@@ -14,6 +14,13 @@
 
 #include <QRegularExpression>
 
+const QList<QPair<QString, QString>>& entityTypes()
+{
+    static const QList<QPair<QString, QString>> types = {
+        {QStringLiteral("1"), QStringLiteral("Person")}, {QStringLiteral("2"), QStringLiteral("Non-person entity")}};
+    return types;
+}
+
 namespace {
 
 // Save as Default of an entry window.
@@ -105,8 +112,7 @@ const QList<QPair<QString, QString>> BillingMethods = {
     {QString(), QString()}, {QStringLiteral("Paper"), QStringLiteral("Paper")},
     {QStringLiteral("Electronic"), QStringLiteral("Electronic")}};
 
-const QList<QPair<QString, QString>> EntityTypes = {
-    {QStringLiteral("1"), QStringLiteral("Person")}, {QStringLiteral("2"), QStringLiteral("Non-person entity")}};
+const QList<QPair<QString, QString>>& EntityTypes = entityTypes();
 
 QList<CodeTabLayout> addressTabs(bool withContact)
 {

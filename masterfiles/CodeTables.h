@@ -21,6 +21,10 @@ class MessageBoxes;
 class Session;
 
 // How a column of a code table is edited.
+// The entity types of people and organisations (patients, providers, referring providers): the
+// stored code and what a window shows for it.
+const QList<QPair<QString, QString>>& entityTypes();
+
 enum class CodeEditorKind { Text, Memo, Money, Number, Integer, Date, Flag, Choice, Lookup };
 
 // A column placed on the edit window.

@@ -37,7 +37,7 @@ const QList<PatientList::SearchField>& PatientList::searchFields()
     return fields;
 }
 
-ListDefinition PatientList::definition()
+ListDefinition PatientList::definition(bool fullNumbers)
 {
     ListDefinition d = patients("TformPatientList");
     d.inactiveField = QStringLiteral("Inactive");
@@ -50,6 +50,8 @@ ListDefinition PatientList::definition()
         column("Phone 1", "Home Phone", 105),
         column("Social Security Number", "Social Security", 105, "SSN"),
         column("Patient Type", "Type", 75),
+        // What the patient owes now, beside the name: the first question at the desk.
+        column("Patient_Remainder_Balance", "Remainder", 90),
         // Offered by Add Field.
         column("Patient ID #2", "Patient ID #2", 100, "IDXPATID", false),
         column("Assigned Provider", "Provider", 70, "ASSIGNED PROVIDER", false),
@@ -60,13 +62,17 @@ ListDefinition PatientList::definition()
         column("Phone 2", "Work Phone", 105, "", false),
         column("Sex", "Sex", 60, "", false),
         column("EMail", "EMail", 180, "", false),
-        column("Patient_Remainder_Balance", "Remainder", 90, "", false),
         column("Date of Last Payment", "Last Payment", 90, "", false),
     };
+    if (!fullNumbers)
+        for (ListColumn& c : d.columns)
+            if (c.field == QLatin1String("Social Security Number"))
+                c.format = ListFormat::LastFour;
     return d;
 }
 
-PatientList::PatientList(Connection& c, MessageBoxes& boxes) : m_c(c), m_cursor(c, definition(), boxes)
+PatientList::PatientList(Connection& c, MessageBoxes& boxes, bool fullNumbers)
+    : m_c(c), m_cursor(c, definition(fullNumbers), boxes)
 {
     m_cursor.setPageSizes(PageSize, 0);
 }

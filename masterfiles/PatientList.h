@@ -24,7 +24,7 @@ public:
     // The indexes of KVPAT a user searches by, in the order the window offers them.
     static const QList<SearchField>& searchFields();
     // The grid's columns: the shown ones first, then those Add Field offers.
-    static ListDefinition definition();
+    static ListDefinition definition(bool fullNumbers = true);
 
     struct CaseRow {
         qint64 caseNumber = 0;
@@ -33,7 +33,9 @@ public:
         QString carrier;
     };
 
-    PatientList(Connection& c, MessageBoxes& boxes);
+    // fullNumbers: Social Security numbers are shown whole; otherwise by their last four digits
+    // (searching and locating by the whole number work either way).
+    PatientList(Connection& c, MessageBoxes& boxes, bool fullNumbers = true);
 
     ListCursor& cursor() { return m_cursor; }
     // Searching by another index orders the list by it.

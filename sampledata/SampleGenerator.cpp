@@ -2182,7 +2182,14 @@ SampleGenerator::Counts SampleGenerator::generate(Connection& c, BatchProgress* 
     Reference ref;
     ref.user = m_user;
     {
+        // The emptiness check and the first write are one unit, so of two runs started together on
+        // one practice the second waits and then gets the message rather than a duplicate key.
+        // SQLite's write transaction is exclusive already; the server needs a table lock for it.
         Transaction tx(c);
+        if (c.kind() == EngineKind::Postgres)
+            c.execDirect(QStringLiteral("LOCK TABLE kvpro IN SHARE ROW EXCLUSIVE MODE"));
+        if (!practiceIsEmpty(c))
+            throw DataError(DataError::BadState, notEmptyMessage());
         Appender out(c);
         insertReference(c, out, ref, m_seed, m_patients, start);
         tx.commit();

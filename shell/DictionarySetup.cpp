@@ -162,6 +162,24 @@ void DictionarySetup::grantRights(const SchemaTables& schema)
     tx.commit();
 }
 
+void DictionarySetup::setProperty(const QString& name, const QString& value)
+{
+    Transaction tx(m_c);
+    ensureTable();
+    TcpQuery::exec(m_c, QStringLiteral("DELETE FROM KVDDR WHERE [Kind] = ? AND [Name] = ?"), {KindProperty, name});
+    record(KindProperty, name, QString(), value);
+    tx.commit();
+}
+
+QString DictionarySetup::property(const QString& name)
+{
+    if (!m_c.hasTable(tableName()))
+        return {};
+    return TcpQuery::scalar(m_c, QStringLiteral("SELECT [Value] FROM KVDDR WHERE [Kind] = ? AND [Name] = ?"),
+                            {KindProperty, name})
+        .toString();
+}
+
 QList<std::pair<QString, QString>> DictionarySetup::recorded(const QString& kind)
 {
     QList<std::pair<QString, QString>> out;

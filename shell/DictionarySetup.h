@@ -32,6 +32,10 @@ public:
     void createUsers(Settings& settings);
     void grantRights(const SchemaTables& schema);
 
+    // One property, set or replaced (the program's own marks on a practice); empty when not set.
+    void setProperty(const QString& name, const QString& value);
+    QString property(const QString& name);
+
     // The recorded objects of a kind ("PROPERTY", "GROUP", "USER", "GRANT"): name and target.
     QList<std::pair<QString, QString>> recorded(const QString& kind);
 

@@ -170,8 +170,8 @@ const Row Rows[] = {
     {"ElectronicPrescribing", "Services", "&Electronic Prescribing...", "", -1, Later, false},
     {"CheckForUpdates", "Services", "Check for &Updates...", "", 210, Later, Sep},
     // Help
-    {"HelpContents", "Help", "&Contents", "F1", 131, Later, false},
-    {"GettingStarted", "Help", "&Getting Started", "", 133, Later, false},
+    {"HelpContents", "Help", "&Contents", "F1", 131, Built, false},
+    {"GettingStarted", "Help", "&Getting Started", "", 133, Built, false},
     {"ShowShortcutKeys", "Help", "Show Shortcut &Keys", "", 137, Built, Sep},
     {"ShowHints", "Help", "&Show Hints", "", 136, Built, false},
     {"About", "Help", "&About Tollmark...", "", -1, Built, Sep},
@@ -237,6 +237,53 @@ const QStringList& MainCommands::toolBar()
         QStringLiteral("AnalysisReports"),   QStringLiteral("WorkAdministrator"), QStringLiteral("Exit"),
     };
     return list;
+}
+
+QString MainCommands::waitsFor(const MenuCommand& command)
+{
+    static const QHash<QString, QString> parts = [] {
+        QHash<QString, QString> h;
+        const auto put = [&](const QString& part, std::initializer_list<const char*> ids) {
+            for (const char* id : ids)
+                h.insert(QString::fromLatin1(id), part);
+        };
+        put(QStringLiteral("the claims module"),
+            {"ClaimManagement", "EnterEstimates", "EstimateClaimManagement", "ClaimsManager", "ClaimsActivities",
+             "ClaimsTransmit", "ClaimRejectionMessages", "ClaimsManagerReports", "ClaimsManagerEnrollment"});
+        put(QStringLiteral("the deposits and payment application module"),
+            {"EnterDeposits", "ElectronicRemittance", "DirectModuleRemittance"});
+        put(QStringLiteral("the statements module"), {"StatementManagement", "PatientStatements", "ElectronicStatements"});
+        put(QStringLiteral("the collections module"),
+            {"BillingCharges", "SmallBalanceWriteOff", "CollectionList", "AddCollectionItem", "CollectionReports",
+             "CollectionLetterWizard", "PatientPaymentPlan"});
+        put(QStringLiteral("the administration windows"),
+            {"BackupData", "RestoreData", "ViewBackupDisks", "BackupRootData", "RestoreRootData", "BackupReports",
+             "PracticeInformation", "ChangeMyPassword", "SecuritySetup", "LoginPasswordManagement", "Permissions",
+             "GlobalLoginUser", "GlobalLoginManagement", "FileMaintenance", "Archive", "TaskScheduler"});
+        put(QStringLiteral("the scheduling and office tools"),
+            {"AppointmentBook", "OfficeMessenger", "WorkAdministrator", "AddNewTask", "PatientRecall", "ContactList",
+             "PatientNotes", "PatientNarrative", "CommunicationManager"});
+        put(QStringLiteral("the online services"),
+            {"EligibilityResults", "EligibilitySchedule", "EligibilityList", "EligibilityEnrollment",
+             "ElectronicPrescribing", "CheckForUpdates", "UnprocessedCharges"});
+        put(QStringLiteral("the reports module"), {"QuickBalance", "PatientLedger", "GuarantorLedger", "AdministrativeDashboard"});
+        return h;
+    }();
+    if (const auto it = parts.find(command.id); it != parts.end())
+        return *it;
+    const QString menu = command.menu.section(u'/', 0, 0);
+    if (menu == u"Reports")
+        return QStringLiteral("the reports module");
+    if (menu == u"Lists")
+        return QStringLiteral("the code list windows");
+    if (menu == u"Tools")
+        return QStringLiteral("the program's tools");
+    return QStringLiteral("a later version");
+}
+
+QString MainCommands::notAvailableTipFor(const MenuCommand& command)
+{
+    return notAvailableTip() + QStringLiteral(" It waits for ") + waitsFor(command) + u'.';
 }
 
 const QStringList& MainCommands::sideBar()

@@ -40,6 +40,10 @@ public:
     // "F1 Help!F7 Ledger!F11 Quick Balance!": segments separated by "!".
     static QString shortcutBar() { return QStringLiteral("F1 Help!F7 Ledger!F11 Quick Balance!"); }
     static QString notAvailableTip() { return QStringLiteral("Not available yet: this window is not part of this version of Tollmark."); }
+    // The part of the program a command that is not built yet waits for: "the claims module".
+    static QString waitsFor(const MenuCommand& command);
+    // notAvailableTip() and what the command waits for, for its tooltip.
+    static QString notAvailableTipFor(const MenuCommand& command);
     static QString dateHint() { return QStringLiteral("Click here to change the default date for transaction entry."); }
 
     // The permission check of a command; true for commands without an item.

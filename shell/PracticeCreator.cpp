@@ -44,6 +44,9 @@ std::optional<PracticeCreator::Step> PracticeCreator::create(const QString& fold
     Step step = Step::Database;
     try {
         std::unique_ptr<Connection> c = m_store.openPractice(folder, true);
+        // Every step in one transaction: a creation cut short (the program killed, the power gone)
+        // leaves an empty database, which is no practice and is simply made again.
+        Transaction tx(*c);
         step = Step::Properties;
         DictionarySetup dictionary(*c);
         dictionary.setProperties(folder);
@@ -56,6 +59,7 @@ std::optional<PracticeCreator::Step> PracticeCreator::create(const QString& fold
         step = Step::Procedures;
         if (!c->procedures().contains(QStringLiteral("SP_SETAMOUNTANDFDOS")))
             throw DataError(DataError::UnknownProcedure, QStringLiteral("The practice procedures are not registered."));
+        tx.commit();
         return std::nullopt;
     } catch (const DataError& e) {
         if (detail)

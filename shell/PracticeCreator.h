@@ -13,6 +13,7 @@ class Settings;
 // properties, the tables with their indexes and audit triggers, the fixed users and groups, their
 // rights, and the stored procedures. A step that fails leaves nothing behind: the database (and
 // every file the creation put into the folder, the folder itself when it was made here) goes again.
+// All steps are one database transaction, so a creation cut short leaves at most an empty database.
 class PracticeCreator
 {
 public:

@@ -98,45 +98,82 @@ std::unique_ptr<Connection> PracticeStore::openPractice(const QString& folder, b
     return Connection::openSqlite(QDir(dir).filePath(PracticeDatabaseFile), create);
 }
 
+std::unique_ptr<Connection> PracticeStore::openPracticeReadOnly(const QString& folder)
+{
+    const QString dir = DataConnector::practiceFolder(folder);
+    if (m_type == ServerType::Remote)
+        return Connection::openPostgres(m_conninfo, schemaFor(dir), false, true);
+    return Connection::openSqlite(QDir(dir).filePath(PracticeDatabaseFile), false, true);
+}
+
 std::unique_ptr<Connection> PracticeStore::openExisting(const QString& folder)
 {
     const QString dir = DataConnector::practiceFolder(folder);
     if (m_type == ServerType::Local && !QFileInfo::exists(QDir(dir).filePath(PracticeDatabaseFile)))
         return nullptr;
     try {
-        return openPractice(dir, false);
-    } catch (const DataError&) {
-        return nullptr;
+        return openPracticeReadOnly(dir);
+    } catch (const DataError& e) {
+        // A missing schema is no practice; every other failure is worth telling.
+        if (m_type == ServerType::Remote && e.code() == DataError::EngineError
+            && e.text().startsWith(QStringLiteral("The practice schema")))
+            return nullptr;
+        throw;
     }
 }
 
 bool PracticeStore::hasTable(const QString& folder, const QString& table)
 {
-    auto c = openExisting(folder);
     try {
+        auto c = openExisting(folder);
         return c && c->hasTable(table);
     } catch (const DataError&) {
         return false;
     }
 }
 
-PracticeStore::Content PracticeStore::content(const QString& folder)
+QString PracticeStore::openProblem(const DataError& e, const QString& where)
+{
+    switch (e.code()) {
+    case DataError::NotADatabase:
+        return QStringLiteral("%1 is not a database (%2)").arg(where, e.text());
+    case DataError::DamagedDatabase:
+        return QStringLiteral("the database %1 is damaged: %2").arg(where, e.text());
+    case DataError::NoPermission:
+        return QStringLiteral("you have no permission to use %1: %2").arg(where, e.text());
+    case DataError::ConnectionLost:
+        return QStringLiteral("cannot connect to the database server: %1")
+            .arg(e.text().section(QStringLiteral(": "), 1).isEmpty() ? e.text() : e.text().section(QStringLiteral(": "), 1));
+    default:
+        return QStringLiteral("the database %1 cannot be opened: %2").arg(where, e.text());
+    }
+}
+
+PracticeStore::Content PracticeStore::content(const QString& folder, QString* problem)
 {
     const QString dir = DataConnector::practiceFolder(folder);
-    if (m_type == ServerType::Local && !QFileInfo::exists(QDir(dir).filePath(PracticeDatabaseFile)))
-        return Content::None;
-    auto c = openExisting(dir);
-    if (!c)
-        return m_type == ServerType::Local ? Content::Invalid : Content::None;
+    const QString where = m_type == ServerType::Remote ? QStringLiteral("schema %1").arg(schemaFor(dir))
+                                                       : QDir(dir).filePath(PracticeDatabaseFile);
+    auto invalid = [&](const QString& why) {
+        if (problem)
+            *problem = why;
+        return Content::Invalid;
+    };
     try {
+        auto c = openExisting(dir);
+        if (!c)
+            return Content::None;
         const bool options = c->hasTable(QStringLiteral("KVOPT"));
         if (options)
-            return c->hasTable(QStringLiteral("KVCAS")) ? Content::Practice : Content::Invalid;
+            return c->hasTable(QStringLiteral("KVCAS")) ? Content::Practice
+                                                        : invalid(QStringLiteral("%1 holds an incomplete practice").arg(where));
         if (c->hasTable(QStringLiteral("KVPAT")) && c->hasTable(QStringLiteral("DQOPT")))
             return Content::SchedulingOnly;
-        return c->tableNames().isEmpty() ? Content::None : Content::Invalid;
-    } catch (const DataError&) {
-        return Content::Invalid;
+        if (!c->holdsAnyTable())
+            return Content::None;
+        return invalid(QStringLiteral("%1 holds a database that is not a practice").arg(where));
+    } catch (const DataError& e) {
+        return invalid(openProblem(e, where));
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QString>
+
+class DataError;
 #include <QStringList>
 #include <memory>
 
@@ -36,11 +38,18 @@ public:
         SchedulingOnly,  // patients and scheduling options, no accounting options
         Invalid,         // accounting options without the rest, or a database that cannot be read
     };
-    Content content(const QString& folder);
+    // Looking never writes: the database is opened read-only. For Invalid, problem (when given)
+    // receives what is wrong, each cause in its own words: not a database, damaged (the engine's
+    // text), no permission, cannot connect (the server's text), not a practice.
+    Content content(const QString& folder, QString* problem = nullptr);
+    // The user-facing sentence for a failure to open a database at `where`.
+    static QString openProblem(const DataError& e, const QString& where);
     // The folder's database has the table (false when there is no database).
     bool hasTable(const QString& folder, const QString& table);
 
     std::unique_ptr<Connection> openPractice(const QString& folder, bool create);
+    // For tools that only read: the connection cannot write.
+    std::unique_ptr<Connection> openPracticeReadOnly(const QString& folder);
     // Removes the practice database of the folder (LOCAL: its files; REMOTE: its schema). The
     // folder and other files in it stay.
     void dropPractice(const QString& folder);
@@ -66,6 +75,7 @@ public:
 
 private:
     std::unique_ptr<Connection> tryRoot(const QString& rootPath, bool& missingRights);
+    // Read-only; nullptr when there is no database; throws DataError when it cannot be opened.
     std::unique_ptr<Connection> openExisting(const QString& folder);
 
     ServerType m_type;

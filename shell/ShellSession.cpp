@@ -245,8 +245,10 @@ ShellSession::OpenResult ShellSession::openPractice(const QString& folder, bool 
     m_name = m_list->dataSetName(dir);
     uncleanShutdownCheck();
 
-    m_security = std::make_unique<SecuritySession>(*m_practice, clock(), boxes(), ServiceSecrets::fromSettings(settings()),
-                                                   m_env.security);
+    ServiceSecrets secrets = ServiceSecrets::fromSettings(settings());
+    if (!secrets.isValid())
+        boxes().warning(secrets.problem());
+    m_security = std::make_unique<SecuritySession>(*m_practice, clock(), boxes(), std::move(secrets), m_env.security);
     m_security->setLoginPrompt(&ui.loginPrompt());
     m_programDate = clock().today();
     settings().writeString(DataKey, CurrentPracticeValue, dir);

@@ -2,6 +2,8 @@
 
 #include "Connection.h"
 #include "DataError.h"
+#include "DictionarySetup.h"
+#include "TcpQuery.h"
 #include "MessageBoxes.h"
 #include "PracticeCreator.h"
 #include "PracticeList.h"
@@ -29,7 +31,27 @@ TutorialPractice::TutorialPractice(PracticeStore& store, PracticeList& list, Set
 {
 }
 
-bool TutorialPractice::installed() { return m_store.hasTable(folder(m_root), QStringLiteral("KVTRN")); }
+namespace {
+const QString Incomplete = QStringLiteral("Incomplete");
+const QString Complete = QStringLiteral("Complete");
+} // namespace
+
+bool TutorialPractice::installed()
+{
+    const QString dir = folder(m_root);
+    try {
+        if (m_store.content(dir) != PracticeStore::Content::Practice)
+            return false;
+        std::unique_ptr<Connection> c = m_store.openPracticeReadOnly(dir);
+        const QString mark = DictionarySetup(*c).property(markProperty());
+        if (!mark.isEmpty())
+            return mark == Complete;
+        return c->hasTable(QStringLiteral("KVTRN"))
+            && TcpQuery::scalar(*c, QStringLiteral("SELECT COUNT(*) FROM KVTRN")).toInt() > 0;
+    } catch (const DataError&) {
+        return false;
+    }
+}
 
 bool TutorialPractice::add()
 {
@@ -68,11 +90,12 @@ bool TutorialPractice::install()
     }
     bool filled = true;
     try {
-        if (generator()) {
-            std::unique_ptr<Connection> c = m_store.openPractice(dir, false);
-            c->setClock(m_clock);
+        std::unique_ptr<Connection> c = m_store.openPractice(dir, false);
+        c->setClock(m_clock);
+        DictionarySetup(*c).setProperty(markProperty(), Incomplete);
+        if (generator())
             generator()(*c);
-        }
+        DictionarySetup(*c).setProperty(markProperty(), Complete);
     } catch (const DataError& e) {
         qWarning().noquote() << "The tutorial data could not be generated:" << e.text();
         filled = false;

@@ -13,8 +13,10 @@ class Settings;
 // The tutorial practice: our own sample practice in the folder "Tutor" under the root data folder,
 // listed as "Medical Group (Tutorial Data)".
 //
-// Installing makes a new practice there and hands it to the sample-practice generator to fill; the
-// practice is installed when it has a transaction table.
+// Installing makes a new practice there and hands it to the sample-practice generator to fill. The
+// fill takes many transactions, so the practice carries a mark: "Incomplete" from before the fill
+// starts, "Complete" once it has finished. An install cut short (the program killed, the machine
+// off) is seen at the next start and done again.
 class TutorialPractice
 {
 public:
@@ -36,8 +38,11 @@ public:
     TutorialPractice(PracticeStore& store, PracticeList& list, Settings& settings, QString rootPath, MessageBoxes& boxes,
                      std::function<bool(const QString& folder)> inUse = {}, const Clock* clock = nullptr);
 
-    // The tutorial folder holds a practice with transactions.
+    // The tutorial folder holds a practice whose fill finished. (Practices made before the mark
+    // existed count when they hold transactions.)
     bool installed();
+    // The dictionary property that carries the mark.
+    static QString markProperty() { return QStringLiteral("Tutorial_Data"); }
 
     // "Add Tutorial": installs the tutorial data when missing; when present asks whether to
     // overwrite it (Yes installs it again, No only lists it). True when the tutorial is listed

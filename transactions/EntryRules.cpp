@@ -90,7 +90,16 @@ QString diagnosisDescription(Connection& c, const QString& code)
         c, QStringLiteral("SELECT [Description] FROM KVDIA WHERE %1 = ?")
                .arg(RowQueries::keyColumn(c, QStringLiteral("KVDIA"), QStringLiteral("Code 1"), true)),
         {code.trimmed().toUpper()});
-    return row ? row->text(QStringLiteral("Description")) : QString();
+    if (!row)
+        return {};
+    // The code list's description may be longer than the transaction keeps: the line takes what
+    // fits rather than failing its save.
+    QString text = row->text(QStringLiteral("Description"));
+    const TableDef& trn = c.tableDef(QStringLiteral("KVTRN"));
+    const int field = trn.fieldIndex(diagnosisDescriptionColumn(1));
+    if (field >= 0 && trn.fields[field].size > 0)
+        text.truncate(trn.fields[field].size);
+    return text;
 }
 
 QString joinedModifiers(const RowData& row)

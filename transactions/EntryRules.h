@@ -33,7 +33,7 @@ QString diagnosisPointerColumn(int n);
 QString diagnosisDescriptionColumn(int n);
 // 1..8 when `column` is a diagnosis code column, else 0.
 int diagnosisNumber(const QString& column);
-// Description of a diagnosis code (KVDIA); empty when unknown.
+// Description of a diagnosis code (KVDIA), cut to the width a transaction keeps; empty when unknown.
 QString diagnosisDescription(Connection& c, const QString& code);
 
 // The four modifiers of a line joined with blanks.

@@ -29,5 +29,8 @@ QString VisitCounter::nextSeries(const QString& letter)
 
 QString VisitCounter::label() const
 {
+    // Without authorised visits there is nothing to count against: "of 0" would read as a limit.
+    if (authorized <= 0)
+        return QStringLiteral("Visit: %1").arg(counter);
     return QStringLiteral("Visit: %1 of %2").arg(counter).arg(authorized);
 }

@@ -27,6 +27,6 @@ struct VisitCounter {
     // The letter of the series after `letter`: "A" after a blank, then the next letter, and a letter
     // that would become "Z" becomes "A" again (so "A" follows "Y").
     static QString nextSeries(const QString& letter);
-    // "Visit: n of m".
+    // "Visit: n of m"; "Visit: n" when the case has no authorised number of visits.
     QString label() const;
 };

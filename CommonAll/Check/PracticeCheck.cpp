@@ -43,8 +43,18 @@ std::int64_t run(Connection& c, const BreachReporter& report, BatchProgress* pro
             report(b);
     };
     const std::vector<Entry> all = invariants();
+    const std::size_t steps = all.size() + 1;
+
+    // The engine's own verdict on its storage comes first: over damaged pages the accounting reads
+    // would only add noise or fail, so they are not run when it finds anything.
+    batch.start(QStringLiteral("[1/%1] The engine's integrity check").arg(steps), 0);
+    for (const QString& problem : c.integrityProblems())
+        count(Breach{QStringLiteral("integrity"), QStringLiteral("database"), c.location(), problem});
+    if (found > 0)
+        return found;
+
     for (std::size_t i = 0; i < all.size() && batch.goOn(); ++i) {
-        batch.start(QStringLiteral("[%1/%2] %3").arg(i + 1).arg(all.size()).arg(all[i].title), 0);
+        batch.start(QStringLiteral("[%1/%2] %3").arg(i + 2).arg(steps).arg(all[i].title), 0);
         all[i].check(c, batch, count);
     }
     return found;

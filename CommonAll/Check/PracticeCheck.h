@@ -55,7 +55,9 @@ struct Registration {
 // Every registered invariant, in order.
 std::vector<Entry> invariants();
 
-// Runs every invariant in order and answers the number of breaches found (those before an abort
+// Runs the engine's integrity check first (a damaged database is reported with the engine's
+// findings as breaches of kind "integrity", and nothing else is run over it), then every invariant
+// in order, and answers the number of breaches found (those before an abort
 // when the progress stopped the run). Throws DataError with the engine's text when a read fails.
 std::int64_t run(Connection& c, const BreachReporter& report, BatchProgress* progress = nullptr);
 

@@ -54,14 +54,30 @@ void AuditTriggers::ensureLog()
 {
     if (!m_c.hasTable(logTable))
         m_c.createTable(auditLogDef());
-    if (m_c.kind() == EngineKind::Postgres) {
-        m_c.engine().exec(QStringLiteral(R"SQL(
+    if (m_c.kind() == EngineKind::Sqlite) {
+        m_c.engine().exec(QStringLiteral(
+            "CREATE TRIGGER IF NOT EXISTS KVAUDIT_APPEND_ONLY_U BEFORE UPDATE ON KVAUDIT "
+            "BEGIN SELECT RAISE(ABORT, 'The audit log cannot be changed.'); END; "
+            "CREATE TRIGGER IF NOT EXISTS KVAUDIT_APPEND_ONLY_D BEFORE DELETE ON KVAUDIT "
+            "BEGIN SELECT RAISE(ABORT, 'The audit log cannot be changed.'); END;"));
+        return;
+    }
+    m_c.engine().exec(QStringLiteral(R"SQL(
+CREATE OR REPLACE FUNCTION tm_audit_session() RETURNS text LANGUAGE sql STABLE AS $body$
+  SELECT format('process %s since %s as %s from %s', pid, backend_start, usename, coalesce(host(client_addr), 'local'))
+  FROM pg_stat_activity WHERE pid = pg_backend_pid()
+$body$;
 CREATE OR REPLACE FUNCTION tm_audit() RETURNS trigger LANGUAGE plpgsql AS $body$
 DECLARE
   r record;
+  switch text;
 BEGIN
   IF TG_OP = 'INSERT' THEN r := NEW; ELSE r := OLD; END IF;
-  IF coalesce(current_setting('tollmark.audit_off_' || lower(TG_TABLE_NAME), true), '') <> 'on' THEN
+  switch := coalesce(current_setting('tollmark.audit_off_' || lower(TG_TABLE_NAME), true), '');
+  -- Silent only under a switch row this very session wrote; a value set by hand is ignored.
+  IF switch !~ '^[0-9]{1,18}$' OR NOT EXISTS (
+       SELECT 1 FROM kvaudit a WHERE a."Audit ID" = switch::bigint AND a."Event" = 'OFF'
+         AND a."Table Name" = upper(TG_TABLE_NAME) AND a."Row Values" = tm_audit_session()) THEN
     INSERT INTO kvaudit ("Table Name", "Record ID", "Event", "Row Values", "User Code", "Date Time")
     VALUES (upper(TG_TABLE_NAME), r.rowid, TG_OP, row_to_json(r)::text,
             nullif(trim(coalesce(current_setting('tollmark.user', true), '')), ''), LOCALTIMESTAMP(3));
@@ -69,8 +85,52 @@ BEGIN
   IF TG_OP = 'DELETE' THEN RETURN OLD; END IF;
   RETURN NEW;
 END
-$body$)SQL"));
-    }
+$body$;
+CREATE OR REPLACE FUNCTION tm_audit_guard() RETURNS trigger LANGUAGE plpgsql AS $body$
+BEGIN
+  IF TG_OP <> 'INSERT' THEN
+    RAISE EXCEPTION 'The audit log cannot be changed.';
+  END IF;
+  IF pg_trigger_depth() > 1 THEN
+    RETURN NEW;   -- written by an audit trigger
+  END IF;
+  IF NEW."Event" NOT IN ('OFF', 'ON') THEN
+    RAISE EXCEPTION 'Audit rows are written by the audit triggers only.';
+  END IF;
+  -- A switch row states who switched, from the server's own knowledge, and arms the switch.
+  NEW."Table Name" := upper(NEW."Table Name");
+  NEW."Record ID" := NULL;
+  NEW."Row Values" := tm_audit_session();
+  NEW."User Code" := nullif(trim(coalesce(current_setting('tollmark.user', true), '')), '');
+  NEW."Date Time" := LOCALTIMESTAMP(3);
+  PERFORM set_config('tollmark.audit_off_' || lower(NEW."Table Name"),
+                     CASE WHEN NEW."Event" = 'OFF' THEN NEW."Audit ID"::text ELSE '' END, false);
+  RETURN NEW;
+END
+$body$;
+DO $tm$ BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid
+                 WHERE c.oid = 'kvaudit'::regclass AND t.tgname = 'kvaudit_guard') THEN
+    CREATE TRIGGER kvaudit_guard BEFORE INSERT OR UPDATE OR DELETE ON kvaudit
+      FOR EACH ROW EXECUTE FUNCTION tm_audit_guard();
+    CREATE TRIGGER kvaudit_guard_truncate BEFORE TRUNCATE ON kvaudit
+      FOR EACH STATEMENT EXECUTE FUNCTION tm_audit_guard();
+  END IF;
+END $tm$;
+)SQL"));
+}
+
+void AuditTriggers::recordSwitch(Connection& c, const QString& table, bool enabled)
+{
+    if (!c.hasTable(logTable))
+        return;
+    auto st = c.prepare(QStringLiteral(
+        "INSERT INTO KVAUDIT ([Table Name], [Event], [User Code], [Date Time]) VALUES (?, ?, ?, ?)"));
+    st->bind(0, table.toUpper());
+    st->bind(1, enabled ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    st->bind(2, c.userCode().trimmed().isEmpty() ? Value() : Value(c.userCode()));
+    st->bind(3, c.stampNow());
+    st->next();
 }
 
 AuditTriggers::Trigger AuditTriggers::find(const QString& name)
@@ -140,6 +200,9 @@ void AuditTriggers::create(const QString& name, const QString& table, const QStr
 AuditTriggers::Report AuditTriggers::check()
 {
     Report report;
+    // Practices made before the log was guarded get their guard here.
+    if (m_c.hasTable(logTable))
+        ensureLog();
     for (const Trigger& t : auditList()) {
         if (!m_c.hasTable(t.table))
             continue;

@@ -10,7 +10,14 @@ class Connection;
 
 // Audit triggers write the old row (new row for inserts) of every change to an audited table into
 // the audit log KVAUDIT, with the user and the time. They can be switched off per table for one
-// connection (sp_DisableTriggers / sp_EnableTriggers).
+// connection (sp_DisableTriggers / sp_EnableTriggers); each switch off and on is an audit row itself
+// (event "OFF" / "ON").
+//
+// The log is append-only on both engines: updates and deletes of its rows are refused. On
+// PostgreSQL, where clients other than ours can reach the server, it is also tamper-evident: rows
+// other than switch rows come only from the audit triggers, a switch row gets the server's own
+// record of the session (process, start, role) whatever the client sends, and a table's audit is
+// silent only while the session's switch names an "OFF" row of that session.
 class AuditTriggers
 {
 public:
@@ -39,6 +46,10 @@ public:
     // Creates a trigger (used by check, and by tests to plant a misplaced one).
     void create(const QString& name, const QString& table, const QString& event);
     void drop(const QString& name, const QString& table);
+
+    // Writes the "OFF" / "ON" row of switching a table's audit for this connection (nothing when
+    // the practice has no audit log); on PostgreSQL the row also arms or clears the switch.
+    static void recordSwitch(Connection& c, const QString& table, bool enabled);
 
 private:
     void ensureLog();

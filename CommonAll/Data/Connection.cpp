@@ -11,16 +11,17 @@ namespace {
 const QString catalogTable = QStringLiteral("TMCATALOG");
 }
 
-std::unique_ptr<Connection> Connection::openSqlite(const QString& databaseFile, bool create)
+std::unique_ptr<Connection> Connection::openSqlite(const QString& databaseFile, bool create, bool readOnly)
 {
-    auto engine = openSqliteEngine(databaseFile, create);
+    auto engine = openSqliteEngine(databaseFile, create, readOnly);
     const QString scope = QStringLiteral("sqlite:") + QFileInfo(databaseFile).absoluteFilePath();
     return std::unique_ptr<Connection>(new Connection(std::move(engine), scope));
 }
 
-std::unique_ptr<Connection> Connection::openPostgres(const QString& conninfo, const QString& schema, bool create)
+std::unique_ptr<Connection> Connection::openPostgres(const QString& conninfo, const QString& schema, bool create,
+                                                     bool readOnly)
 {
-    auto engine = openPostgresEngine(conninfo, schema, create);
+    auto engine = openPostgresEngine(conninfo, schema, create, readOnly);
     const QString scope = QStringLiteral("pg:") + engine->location();
     return std::unique_ptr<Connection>(new Connection(std::move(engine), scope));
 }
@@ -68,10 +69,12 @@ void Connection::ensureCatalog()
 {
     if (m_catalogLoaded)
         return;
-    if (!m_engine->tableExists(catalogTable)) {
-        m_engine->exec(m_engine->translate(QStringLiteral(
-            "CREATE TABLE TMCATALOG ([Table Name] VARCHAR(40) PRIMARY KEY, [Definition] TEXT NOT NULL)")));
-    }
+    // Reading never creates the catalog: a database without one simply has no tables of ours, and
+    // looking at a file must not change it. The first table made creates it.
+    m_catalogLoaded = true;
+    if (!m_engine->tableExists(catalogTable))
+        return;
+    m_catalogLoaded = false;
     auto st = prepare(QStringLiteral("SELECT [Table Name], [Definition] FROM TMCATALOG"));
     while (st->next()) {
         auto def = std::make_shared<const TableDef>(TableDef::fromJson(st->value(1, FieldType::Memo).toString().toUtf8()));
@@ -105,6 +108,87 @@ std::shared_ptr<const TableDef> Connection::tableDefPtr(const QString& tableOrFi
     return *it;
 }
 
+QStringList Connection::integrityProblems()
+{
+    QStringList problems;
+    auto collect = [&](const QString& sql, const QString& what, const QString& param = {}) {
+        try {
+            auto st = prepare(sql);
+            if (!param.isEmpty())
+                st->bind(0, param);
+            while (st->next()) {
+                const QString line = st->value(0, FieldType::Memo).toString();
+                if (line != u"ok")
+                    problems << line;
+            }
+        } catch (const DataError& e) {
+            problems << (what.isEmpty() ? e.text() : what + QStringLiteral(": ") + e.text());
+        }
+    };
+    if (kind() == EngineKind::Sqlite) {
+        collect(QStringLiteral("PRAGMA integrity_check(100)"), QString());
+        // The engine writes whole pages only; a file that ends inside one was cut short, even when
+        // the lost bytes were free space the check above does not read.
+        auto st = prepare(QStringLiteral("PRAGMA page_size"));
+        const qint64 page = st->next() ? st->value(0, FieldType::Integer).toInt() : 0;
+        const qint64 size = QFileInfo(location()).size();
+        if (page > 0 && size % page != 0)
+            problems << QStringLiteral("the file is %1 bytes long, not a whole number of %2-byte pages: it was cut short")
+                            .arg(size)
+                            .arg(page);
+        return problems;
+    }
+
+    auto scalarText = [&](const QString& sql) {
+        auto st = prepare(sql);
+        return st->next() ? st->value(0, FieldType::Memo).toString() : QString();
+    };
+    bool amcheck = !scalarText(QStringLiteral("SELECT extname FROM pg_extension WHERE extname = 'amcheck'")).isEmpty();
+    if (!amcheck && m_depth == 0) {
+        // The checking functions come with the server; installing them needs the rights to.
+        const QString readOnly = scalarText(QStringLiteral("SELECT current_setting('default_transaction_read_only')"));
+        try {
+            m_engine->exec(QStringLiteral("SET default_transaction_read_only TO off; CREATE EXTENSION IF NOT EXISTS amcheck"));
+            amcheck = true;
+        } catch (const DataError&) {
+        }
+        m_engine->exec(readOnly == u"on" ? QStringLiteral("SET default_transaction_read_only TO on") : QStringLiteral("SET default_transaction_read_only TO off"));
+    }
+    QList<std::pair<QString, QString>> tables;   // table, its first index (or empty)
+    {
+        auto st = prepare(QStringLiteral(
+            "SELECT c.relname, i.indexrelid::regclass::text, am.amname FROM pg_class c "
+            "LEFT JOIN pg_index i ON i.indrelid = c.oid "
+            "LEFT JOIN pg_class ic ON ic.oid = i.indexrelid LEFT JOIN pg_am am ON am.oid = ic.relam "
+            "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind = 'r' ORDER BY 1, 2"));
+        while (st->next())
+            tables.append({st->value(0, FieldType::Memo).toString(),
+                           st->value(2, FieldType::Memo).toString() == u"btree" ? st->value(1, FieldType::Memo).toString()
+                                                                                 : QString()});
+    }
+    QString lastTable;
+    for (const auto& [table, index] : tables) {
+        if (table != lastTable) {
+            // Every heap page read: a damaged page fails here.
+            collect(QStringLiteral("SELECT 'ok' FROM (SELECT count(*) FROM %1) n").arg(quoteIdent(table)),
+                    QStringLiteral("table %1").arg(table));
+            lastTable = table;
+        }
+        if (!index.isEmpty() && amcheck)
+            collect(QStringLiteral("SELECT 'ok' FROM (SELECT bt_index_check(CAST(? AS regclass), true)) n"),
+                    QStringLiteral("index %1").arg(index), index);
+    }
+    return problems;
+}
+
+bool Connection::holdsAnyTable()
+{
+    auto st = prepare(kind() == EngineKind::Sqlite
+                          ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' LIMIT 1")
+                          : QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() LIMIT 1"));
+    return st->next();
+}
+
 QStringList Connection::tableNames()
 {
     ensureCatalog();
@@ -123,6 +207,10 @@ void Connection::createTable(const TableDef& given)
         throw DataError(DataError::EngineError, QStringLiteral("Table %1 already exists.").arg(def.name));
 
     Transaction tx(*this);
+    if (!m_engine->tableExists(catalogTable)) {
+        m_engine->exec(m_engine->translate(QStringLiteral(
+            "CREATE TABLE TMCATALOG ([Table Name] VARCHAR(40) PRIMARY KEY, [Definition] TEXT NOT NULL)")));
+    }
     m_engine->exec(m_engine->createTableSql(def));
     for (const IndexDef& ix : def.indexes) {
         QStringList cols;

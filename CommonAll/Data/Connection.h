@@ -18,10 +18,12 @@ class ProcedureRegistry;
 class Connection
 {
 public:
-    // LOCAL: an SQLite database file. create=false refuses a missing file.
-    static std::unique_ptr<Connection> openSqlite(const QString& databaseFile, bool create);
+    // LOCAL: an SQLite database file. create=false refuses a missing file. readOnly: nothing can
+    // be written through the connection, not even the catalog or the journal mode.
+    static std::unique_ptr<Connection> openSqlite(const QString& databaseFile, bool create, bool readOnly = false);
     // REMOTE: a PostgreSQL schema (one per practice) of the database named by conninfo.
-    static std::unique_ptr<Connection> openPostgres(const QString& conninfo, const QString& schema, bool create);
+    static std::unique_ptr<Connection> openPostgres(const QString& conninfo, const QString& schema, bool create,
+                                                    bool readOnly = false);
     ~Connection();
 
     Engine& engine() { return *m_engine; }
@@ -44,6 +46,14 @@ public:
     const TableDef& tableDef(const QString& tableOrFile) { return *tableDefPtr(tableOrFile); }
     std::shared_ptr<const TableDef> tableDefPtr(const QString& tableOrFile);
     QStringList tableNames();
+    // The engine's own verdict on the database's storage, one line per problem; empty when whole.
+    // SQLite: PRAGMA integrity_check. PostgreSQL: amcheck's B-tree check of every index of the
+    // schema where the extension is (or can be) installed, and a full read of every table and
+    // (through its index) of every index otherwise. Read-only connections can run it.
+    QStringList integrityProblems();
+
+    // Any table at all, ours or not: an empty database may become a practice, a foreign one may not.
+    bool holdsAnyTable();
     void createTable(const TableDef& def);
     void dropTable(const QString& table);
     // Replaces the stored definition after a migration altered the table.

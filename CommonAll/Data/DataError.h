@@ -23,6 +23,10 @@ public:
         BadArguments = 7201,
         NoDictionary = 5033,
         ConstraintViolation = 7057,
+        // Why a database cannot be used at all, each with the engine's text.
+        NotADatabase = 1010,     // the file is not a database of the engine
+        DamagedDatabase = 1011,  // the engine reports the database as damaged
+        NoPermission = 1012,     // the operating system or the server refuses access
     };
 
     DataError(int code, const QString& text)

@@ -90,8 +90,11 @@ public:
     virtual bool triggersEnabled(const QString& table) const = 0;
 };
 
-std::unique_ptr<Engine> openSqliteEngine(const QString& databaseFile, bool create);
-std::unique_ptr<Engine> openPostgresEngine(const QString& conninfo, const QString& schema, bool create);
+// readOnly: the connection cannot write (tools that only read, and a first look at a database that
+// may not be a practice).
+std::unique_ptr<Engine> openSqliteEngine(const QString& databaseFile, bool create, bool readOnly = false);
+std::unique_ptr<Engine> openPostgresEngine(const QString& conninfo, const QString& schema, bool create,
+                                           bool readOnly = false);
 
 // Quotes an identifier for either engine ("Chart Number" -> "\"Chart Number\"").
 QString quoteIdent(const QString& name);

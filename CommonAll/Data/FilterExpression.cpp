@@ -59,6 +59,7 @@ struct FilterExpression::Node {
     Value value;         // literal
     int field = -1;
     Type type = Type::Unknown;
+    int height = 1;      // levels below and including this node; bounded by the parser
     std::vector<std::unique_ptr<Node>> args;
 };
 
@@ -73,6 +74,11 @@ struct Token {
     int field = -1;
     qsizetype pos = 0;
 };
+
+// Typed text reaches the parser, and every later pass (SQL, evaluation, even destruction) recurses
+// over the tree: a bound on its height keeps a hostile or runaway filter from exhausting the stack,
+// and stays well inside the engines' own expression-depth limits.
+constexpr int kMaxFilterDepth = 200;
 
 class Parser
 {
@@ -99,6 +105,35 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& why) { bad(m_s, why); }
+
+    [[noreturn]] void tooDeep()
+    {
+        fail(QStringLiteral("it is nested more than %1 levels deep").arg(kMaxFilterDepth));
+    }
+
+    // Counts the parser's own recursion (parentheses, function arguments, NOT and minus runs),
+    // which goes deep before any node exists to measure.
+    struct Nest {
+        Parser& p;
+        explicit Nest(Parser& parser) : p(parser)
+        {
+            if (++p.m_nesting > kMaxFilterDepth)
+                p.tooDeep();
+        }
+        ~Nest() { --p.m_nesting; }
+    };
+
+    // Records a finished node's height; long AND/OR/arithmetic chains grow the tree without recursion.
+    NodePtr sealed(NodePtr n)
+    {
+        int below = 0;
+        for (const NodePtr& a : n->args)
+            below = std::max(below, a->height);
+        n->height = below + 1;
+        if (n->height > kMaxFilterDepth)
+            tooDeep();
+        return n;
+    }
 
     static bool identChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'#'; }
 
@@ -212,13 +247,14 @@ private:
 
     NodePtr orExpr()
     {
+        Nest nest(*this);
         NodePtr left = andExpr();
         while (isWord("OR", ".OR.")) {
             advance();
             NodePtr n = make(Kind::Or, Type::Bool);
             n->args.push_back(std::move(left));
             n->args.push_back(andExpr());
-            left = std::move(n);
+            left = sealed(std::move(n));
         }
         return left;
     }
@@ -231,7 +267,7 @@ private:
             NodePtr n = make(Kind::And, Type::Bool);
             n->args.push_back(std::move(left));
             n->args.push_back(notExpr());
-            left = std::move(n);
+            left = sealed(std::move(n));
         }
         return left;
     }
@@ -239,10 +275,11 @@ private:
     NodePtr notExpr()
     {
         if (isWord("NOT", ".NOT.") || isOp("!")) {
+            Nest nest(*this);
             advance();
             NodePtr n = make(Kind::Not, Type::Bool);
             n->args.push_back(notExpr());
-            return n;
+            return sealed(std::move(n));
         }
         return comparison();
     }
@@ -267,13 +304,13 @@ private:
             if ((o == u"=" || o == u"<>") && (leftNull || rightNull) && !(leftNull && rightNull)) {
                 NodePtr n = make(o == u"=" ? Kind::IsNull : Kind::IsNotNull, Type::Bool);
                 n->args.push_back(leftNull ? std::move(right) : std::move(left));
-                return n;
+                return sealed(std::move(n));
             }
             NodePtr n = make(Kind::Cmp, Type::Bool);
             n->op = o;
             n->args.push_back(std::move(left));
             n->args.push_back(std::move(right));
-            return n;
+            return sealed(std::move(n));
         }
         return left;
     }
@@ -298,7 +335,7 @@ private:
             n->op = op;
             n->args.push_back(std::move(left));
             n->args.push_back(std::move(right));
-            left = std::move(n);
+            left = sealed(std::move(n));
         }
         return left;
     }
@@ -313,7 +350,7 @@ private:
             n->op = op;
             n->args.push_back(std::move(left));
             n->args.push_back(unary());
-            left = std::move(n);
+            left = sealed(std::move(n));
         }
         return left;
     }
@@ -321,10 +358,11 @@ private:
     NodePtr unary()
     {
         if (isOp("-")) {
+            Nest nest(*this);
             advance();
             NodePtr n = make(Kind::Neg, Type::Number);
             n->args.push_back(unary());
-            return n;
+            return sealed(std::move(n));
         }
         return primary();
     }
@@ -449,7 +487,7 @@ private:
             NodePtr n = make(Kind::Func, f.type);
             n->op = name.text;
             n->args = std::move(args);
-            return n;
+            return sealed(std::move(n));
         }
         fail(QStringLiteral("unknown function %1").arg(name.text));
     }
@@ -461,6 +499,7 @@ private:
     const Clock* m_clock;
     QList<int> m_byLength;
     qsizetype m_pos = 0;
+    int m_nesting = 0;
     Token m_tok;
 };
 

@@ -31,9 +31,14 @@ QString serverMessage(PGconn* conn, const PGresult* res)
     if (PQstatus(conn) == CONNECTION_BAD)
         throw DataError(DataError::ConnectionLost,
                         QStringLiteral("The connection to the database server was lost: %1").arg(text));
-    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-    const bool constraint = state && state[0] == '2' && state[1] == '3';
-    throw DataError(constraint ? DataError::ConstraintViolation : DataError::EngineError, text);
+    const QByteArray state = res ? QByteArray(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QByteArray();
+    if (state.startsWith("23"))
+        throw DataError(DataError::ConstraintViolation, text);
+    if (state == "42501" || state == "25006")   // insufficient privilege; write in a read-only session
+        throw DataError(DataError::NoPermission, text);
+    if (state == "XX001" || state == "XX002")   // data or index corrupted
+        throw DataError(DataError::DamagedDatabase, text);
+    throw DataError(DataError::EngineError, text);
 }
 
 class PgResult
@@ -265,16 +270,22 @@ public:
     {}
     ~PgEngine() override { PQfinish(m_conn); }
 
-    void init(bool create)
+    void init(bool create, bool readOnly)
     {
         PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
         run(m_conn, "SET client_min_messages TO warning; SET DateStyle TO ISO, YMD; SET TimeZone TO 'UTC'");
+        if (readOnly)
+            run(m_conn, "SET default_transaction_read_only TO on");
         const QByteArray schema = quoteIdent(m_schema).toUtf8();
         if (create)
             run(m_conn, ("CREATE SCHEMA IF NOT EXISTS " + schema).constData());
         else if (!schemaExists())
             throw DataError(DataError::EngineError,
                             QStringLiteral("The practice schema %1 does not exist.").arg(m_schema));
+        else if (!schemaUsable())
+            // Without it every table of the schema looks absent: say so rather than "no practice".
+            throw DataError(DataError::NoPermission,
+                            QStringLiteral("permission denied for schema %1").arg(m_schema));
         run(m_conn, ("SET search_path TO " + schema).constData());
     }
 
@@ -452,12 +463,9 @@ public:
         st->bind(0, user.isEmpty() ? QStringLiteral(" ") : user);
         st->next();
     }
+    // The server-side switch is armed by the audit log's own switch row (AuditTriggers::recordSwitch).
     void setTriggersEnabled(const QString& table, bool enabled) override
     {
-        auto st = prepare(QStringLiteral("SELECT set_config($1, $2, false)"));
-        st->bind(0, QStringLiteral("tollmark.audit_off_") + table.toLower());
-        st->bind(1, enabled ? QStringLiteral("off") : QStringLiteral("on"));
-        st->next();
         if (enabled)
             m_triggersOff.remove(table.toUpper());
         else
@@ -466,11 +474,18 @@ public:
     bool triggersEnabled(const QString& table) const override { return !m_triggersOff.contains(table.toUpper()); }
 
 private:
+    // pg_namespace, not information_schema: the latter hides schemas the role may not use.
     bool schemaExists()
     {
-        auto st = prepare(QStringLiteral("SELECT 1 FROM information_schema.schemata WHERE schema_name = $1"));
+        auto st = prepare(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = $1"));
         st->bind(0, m_schema);
         return st->next();
+    }
+    bool schemaUsable()
+    {
+        auto st = prepare(QStringLiteral("SELECT has_schema_privilege($1, 'USAGE')"));
+        st->bind(0, m_schema);
+        return st->next() && st->value(0, FieldType::Logical).toBool();
     }
 
     PGconn* m_conn;
@@ -482,7 +497,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Engine> openPostgresEngine(const QString& conninfo, const QString& schema, bool create)
+std::unique_ptr<Engine> openPostgresEngine(const QString& conninfo, const QString& schema, bool create, bool readOnly)
 {
     PGconn* conn = PQconnectdb(conninfo.toUtf8().constData());
     if (PQstatus(conn) != CONNECTION_OK) {
@@ -494,6 +509,6 @@ std::unique_ptr<Engine> openPostgresEngine(const QString& conninfo, const QStrin
                                  .arg(QString::fromUtf8(PQhost(conn)), QString::fromUtf8(PQport(conn)),
                                       QString::fromUtf8(PQdb(conn)), schema);
     auto engine = std::make_unique<PgEngine>(conn, schema.toLower(), location);
-    engine->init(create);
+    engine->init(create && !readOnly, readOnly);
     return engine;
 }

@@ -1,5 +1,7 @@
 #include "ProcedureRegistry.h"
 
+#include "AuditTriggers.h"
+
 #include "Connection.h"
 #include "DataError.h"
 
@@ -117,7 +119,11 @@ ProcedureResult switchTriggers(Connection& c, const QList<Value>& args, bool ena
     const QString table = tableNameFromFile(args.value(0).toString());
     if (!c.hasTable(table))
         throw DataError(DataError::UnknownTable, QStringLiteral("Table %1 does not exist.").arg(table));
-    c.engine().setTriggersEnabled(table, enabled);
+    if (c.engine().triggersEnabled(table) != enabled) {
+        // The switch itself goes into the audit log first: a silent gap in the trail is the fault.
+        AuditTriggers::recordSwitch(c, table, enabled);
+        c.engine().setTriggersEnabled(table, enabled);
+    }
     return {};
 }
 } // namespace

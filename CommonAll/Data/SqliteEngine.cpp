@@ -8,11 +8,25 @@
 #include <vector>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <cerrno>
 #include <unistd.h>
 
 using namespace engine_detail;
 
 namespace {
+
+// Callers tell a damaged or foreign file and a refused access apart from other failures by the code.
+int errorCode(int sqliteCode)
+{
+    switch (sqliteCode & 0xff) {
+    case SQLITE_CONSTRAINT: return DataError::ConstraintViolation;
+    case SQLITE_NOTADB: return DataError::NotADatabase;
+    case SQLITE_CORRUPT: return DataError::DamagedDatabase;
+    case SQLITE_PERM: case SQLITE_AUTH: case SQLITE_READONLY: return DataError::NoPermission;
+    case SQLITE_CANTOPEN: return errno == EACCES || errno == EPERM ? DataError::NoPermission : DataError::EngineError;
+    default: return DataError::EngineError;
+    }
+}
 
 [[noreturn]] void fail(sqlite3* db, const QString& context)
 {
@@ -20,8 +34,7 @@ namespace {
     QString text = QString::fromUtf8(sqlite3_errmsg(db));
     if (!context.isEmpty())
         text = context + QStringLiteral(": ") + text;
-    throw DataError((code & 0xff) == SQLITE_CONSTRAINT ? DataError::ConstraintViolation
-                                                       : DataError::EngineError, text);
+    throw DataError(errorCode(code), text);
 }
 
 enum class Decl { Unknown, Text, Integer, Double, Money, Logical, Date, Time, TimeStamp, Binary };
@@ -255,9 +268,16 @@ public:
         sqlite3_close_v2(m_db);
     }
 
-    void init()
+    // The journal mode is part of the file: set when a database is made, left alone otherwise, so
+    // opening a file that may not be ours writes nothing into it.
+    void init(bool create)
     {
-        exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"));
+        // Reading the schema is the first touch of the file: a foreign or damaged one fails here.
+        auto probe = prepare(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        probe->next();
+        probe.reset();
+        exec(create ? QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;")
+                    : QStringLiteral("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"));
         sqlite3_busy_timeout(m_db, 15000);
         sqlite3_create_function_v2(m_db, "tm_user", 0, SQLITE_UTF8, this, &userFunction, nullptr, nullptr, nullptr);
         sqlite3_create_function_v2(m_db, "tm_audit_on", 1, SQLITE_UTF8, this, &auditOnFunction, nullptr, nullptr,
@@ -286,8 +306,7 @@ public:
         if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
             const QString text = QString::fromUtf8(err ? err : sqlite3_errmsg(m_db));
             sqlite3_free(err);
-            const bool constraint = (sqlite3_extended_errcode(m_db) & 0xff) == SQLITE_CONSTRAINT;
-            throw DataError(constraint ? DataError::ConstraintViolation : DataError::EngineError, text);
+            throw DataError(errorCode(sqlite3_extended_errcode(m_db)), text);
         }
     }
 
@@ -427,18 +446,21 @@ private:
 
 } // namespace
 
-std::unique_ptr<Engine> openSqliteEngine(const QString& databaseFile, bool create)
+std::unique_ptr<Engine> openSqliteEngine(const QString& databaseFile, bool create, bool readOnly)
 {
     if (!create && !QFileInfo::exists(databaseFile))
         throw DataError(DataError::EngineError, QStringLiteral("The database %1 does not exist.").arg(databaseFile));
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0))
+                    | SQLITE_OPEN_NOMUTEX;
+    errno = 0;
     if (sqlite3_open_v2(databaseFile.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
+        const int code = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
         const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
-        throw DataError(DataError::EngineError, QStringLiteral("Cannot open %1: %2").arg(databaseFile, text));
+        throw DataError(errorCode(code), QStringLiteral("Cannot open %1: %2").arg(databaseFile, text));
     }
     auto engine = std::make_unique<SqliteEngine>(db, databaseFile);
-    engine->init();
+    engine->init(create && !readOnly);
     return engine;
 }

@@ -361,6 +361,17 @@ int ListCursor::rowOfKey(const QString& key) const
 
 // ---- values
 
+QString ListCursor::maskedLastFour(const QString& number)
+{
+    QString digits;
+    for (const QChar ch : number)
+        if (ch.isDigit())
+            digits += ch;
+    if (digits.isEmpty())
+        return {};
+    return QStringLiteral("***-**-") + digits.right(4);
+}
+
 ListFormat ListCursor::format(const ListColumn& column) const
 {
     if (column.format != ListFormat::Auto || column.computed())
@@ -399,6 +410,7 @@ QString ListCursor::text(const ListRow& row, const ListColumn& column) const
     case ListFormat::Date: return formatMdy(v.toDate());
     case ListFormat::Money: return formatNumber(u"%.2f", v.toCurrency());
     case ListFormat::Flag: return v.toBool() ? QStringLiteral("Yes") : QString();
+    case ListFormat::LastFour: return maskedLastFour(v.toString());
     default: return v.toString().trimmed();
     }
 }

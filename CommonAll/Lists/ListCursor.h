@@ -97,6 +97,8 @@ public:
     Value value(const ListRow& row, const ListColumn& column) const;
     QString text(const ListRow& row, const ListColumn& column) const;
     ListFormat format(const ListColumn& column) const;
+    // "***-**-6789" for "123-45-6789": only the last four digits of an identifying number.
+    static QString maskedLastFour(const QString& number);
     bool rightAligned(const ListColumn& column) const;
     bool inactive(const ListRow& row) const;
 

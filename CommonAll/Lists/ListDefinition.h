@@ -10,7 +10,9 @@
 class ListRow;
 
 // How a column's values are shown.
-enum class ListFormat { Auto, Text, Money, Date, Number, Flag };
+// LastFour shows an identifying number by its last four digits only ("***-**-6789"): the full
+// value still orders, searches and locates.
+enum class ListFormat { Auto, Text, Money, Date, Number, Flag, LastFour };
 
 // One column a list window may show: a field of the table, or a value the window computes from the
 // row's fields (a computed column can neither order the list nor be searched).

@@ -39,7 +39,7 @@ QString numberText(const Value& v, FieldType type)
 {
     if (v.isEmpty())
         return {};
-    if (type == FieldType::Money || v.isCurrency())
+    if (type == FieldType::Money || type == FieldType::CurDouble || v.isCurrency())
         return formatNumber(u"%.2f", v.toCurrency());
     if (type == FieldType::Integer || type == FieldType::Short || type == FieldType::AutoInc)
         return QString::number(v.toInt());
@@ -164,6 +164,21 @@ QComboBox* RecordFields::choice(const QString& column, const QStringList& items,
     combo->setProperty(KindProperty, QStringLiteral("choice"));
     combo->addItem(QString());
     combo->addItems(items);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(combo, &QComboBox::currentIndexChanged, this, [this, column] { commit(column); });
+    bind(column, combo);
+    return combo;
+}
+
+QComboBox* RecordFields::codedChoice(const QString& column, const QList<QPair<QString, QString>>& items, QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setProperty(KindProperty, QStringLiteral("coded"));
+    const FieldDef* f = m_def.field(column);
+    if (!f || !f->notNull)
+        combo->addItem(QString(), QString());
+    for (const auto& [code, name] : items)
+        combo->addItem(name, code);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(combo, &QComboBox::currentIndexChanged, this, [this, column] { commit(column); });
     bind(column, combo);
@@ -367,6 +382,15 @@ void RecordFields::load(const RowData& row)
                 i = combo->count() - 1;
             }
             combo->setCurrentIndex(i);
+        } else if (kind == u"coded") {
+            auto* combo = static_cast<QComboBox*>(w);
+            const QString code = v.isEmpty() ? QString() : rtrim(v.toString());
+            int i = combo->findData(code);
+            if (i < 0) {
+                combo->addItem(code, code);
+                i = combo->count() - 1;
+            }
+            combo->setCurrentIndex(i);
         } else if (kind == u"lookup") {
             const QString code = rtrim(v.toString());
             if (auto* combo = qobject_cast<QComboBox*>(w)) {
@@ -414,6 +438,12 @@ std::optional<Value> RecordFields::read(const QString& column, QString* why) con
     if (kind == u"choice") {
         const QString t = static_cast<QComboBox*>(w)->currentText();
         return t.isEmpty() ? Value() : Value(t);
+    }
+    if (kind == u"coded") {
+        const QString code = static_cast<QComboBox*>(w)->currentData().toString();
+        if (code.isEmpty())
+            return Value();
+        return f && isNumberType(f->type) ? Value(code.toLongLong()) : Value(code);
     }
     if (kind == u"lookup") {
         QString t;
@@ -544,7 +574,7 @@ void RecordFields::addRows(QGridLayout* grid, const QList<std::pair<QString, QSt
         l->setBuddy(w);
         grid->addWidget(l, row, gridColumn * 2, Qt::AlignRight | Qt::AlignVCenter);
         const QString kind = kindOf(w);
-        const bool natural = kind == u"flag" || kind == u"choice" || kind == u"lookup";
+        const bool natural = kind == u"flag" || kind == u"choice" || kind == u"coded" || kind == u"lookup";
         const auto described = m_described.constFind(column.toLower());
         if (described != m_described.constEnd())
             grid->addWidget(described->box, row, gridColumn * 2 + 1);

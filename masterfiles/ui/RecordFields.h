@@ -60,6 +60,9 @@ public:
     QWidget* field(const QString& column, QWidget* parent);
     // A fixed list of values; a stored value outside the list is shown as it is.
     QComboBox* choice(const QString& column, const QStringList& items, QWidget* parent);
+    // A fixed list of codes shown by their names (code, name); the code is stored, as a number for
+    // a number column.
+    QComboBox* codedChoice(const QString& column, const QList<QPair<QString, QString>>& items, QWidget* parent);
     // A pick list over a code table; a typed code is accepted as it is.
     QWidget* lookup(const QString& column, const CodeSource& source, QWidget* parent);
     // Shown, never written (balances kept by posting, stamps).

@@ -280,7 +280,7 @@ void TformCode::load()
             static_cast<QLineEdit*>(w)->setText(numberText(v));
             break;
         case CodeEditorKind::Date:
-            static_cast<QLineEdit*>(w)->setText(formatMmDdYyyy(v.toDate()));
+            static_cast<QLineEdit*>(w)->setText(formatMdy(v.toDate()));
             break;
         default:
             static_cast<QLineEdit*>(w)->setText(v.toString().trimmed());

@@ -1,6 +1,7 @@
 #include "PracticeOptions.h"
 #include "TformPatient.h"
 
+#include "CodeTables.h"
 #include "EnterAsTab.h"
 #include "MessageBoxes.h"
 #include "ProgramOptions.h"
@@ -87,6 +88,7 @@ void TformPatient::build()
               0);
     f.choice(QStringLiteral("Sex"), {QStringLiteral("Female"), QStringLiteral("Male")}, p);
     f.choice(QStringLiteral("Patient Type"), {QStringLiteral("Patient"), QStringLiteral("Guarantor")}, p);
+    f.codedChoice(QStringLiteral("EntityType"), entityTypes(), p);
     f.addRows(grid, {{QStringLiteral("Home Phone"), QStringLiteral("Phone 1")},
                      {QStringLiteral("Phone 2"), QStringLiteral("Phone 2")},
                      {QStringLiteral("Cell Phone"), QStringLiteral("Phone 3")},
@@ -96,7 +98,7 @@ void TformPatient::build()
                      {QStringLiteral("Sex"), QStringLiteral("Sex")},
                      {QStringLiteral("Social Security"), QStringLiteral("Social Security Number")},
                      {QStringLiteral("Patient Type"), QStringLiteral("Patient Type")},
-                     {QStringLiteral("Entity Type (1 person, 2 other)"), QStringLiteral("EntityType")},
+                     {QStringLiteral("Entity Type"), QStringLiteral("EntityType")},
                      {QStringLiteral("Medical Record No"), QStringLiteral("Medical Record Number")},
                      {QStringLiteral("Inactive"), QStringLiteral("Inactive")}},
               1);

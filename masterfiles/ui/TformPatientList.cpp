@@ -7,6 +7,7 @@
 #include "ListModel.h"
 #include "MessageBoxes.h"
 #include "PatientDeletion.h"
+#include "PermissionItems.h"
 #include "PracticeOptions.h"
 #include "ProgramOptions.h"
 #include "Session.h"
@@ -56,7 +57,7 @@ private:
 // ---- TformPatientList
 
 TformPatientList::TformPatientList(Session& session, QWidget* parent)
-    : QWidget(parent), m_session(session), m_list(session.connection(), session.boxes())
+    : QWidget(parent), m_session(session), m_list(session.connection(), session.boxes(), session.allowed(PermissionItems::EditPatient))
 {
     setObjectName(QStringLiteral("TformPatientList"));
     setWindowTitle(QStringLiteral("Patients/Guarantors and Cases"));

@@ -9,16 +9,19 @@
 #include "QtShellUi.h"
 #include "Settings.h"
 #include "ShellSession.h"
+#include "TformHelp.h"
 #include "TformLogin.h"
 #include "TformOptions.h"
 #include "TformSetProgramDate.h"
 #include "TformSplashCommon.h"
 #include "WindowPlacement.h"
 #include "WorkspaceWindows.h"
+#include "WorkspaceKeys.h"
 
 #include "Dates.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -61,8 +64,13 @@ TMainForm::TMainForm(ShellSession& session, QtShellUi& ui, QWidget* parent)
 
     bindCommands();
     buildMenus();
+    // Inside a workspace window its own Alt+letter keys win over the menu bar's.
+    m_mnemonics = std::make_unique<MenuMnemonics>(menuBar());
+    connect(m_workspace, &QMdiArea::subWindowActivated, this,
+            [this](QMdiSubWindow* sub) { m_mnemonics->yieldTo(sub ? sub->widget() : nullptr); });
     buildBars();
     buildStatusLine();
+    m_shortcutBar->setSegments(workingShortcuts());
 
     m_idleTimer = new QTimer(this);
     m_idleTimer->setInterval(IdleLogoff::TickSeconds * 1000);
@@ -133,6 +141,11 @@ void TMainForm::bindCommands()
          }},
         {QStringLiteral("ShowShortcutKeys"), [this] { m_shortcutBar->setVisible(m_actions.value(QStringLiteral("ShowShortcutKeys"))->isChecked()); }},
         {QStringLiteral("ShowHints"), [this] { m_showHints = m_actions.value(QStringLiteral("ShowHints"))->isChecked(); }},
+        {QStringLiteral("HelpContents"), [this] {
+             const QMdiSubWindow* active = m_workspace->activeSubWindow();
+             showHelp(TformHelp::pageFor(active && active->widget() ? active->widget()->objectName() : objectName()));
+         }},
+        {QStringLiteral("GettingStarted"), [this] { showHelp(QStringLiteral("getting-started.html")); }},
         {QStringLiteral("About"), [this] {
              auto* about = new TformSplashCommon(true, this);
              about->setAttribute(Qt::WA_DeleteOnClose);
@@ -183,8 +196,8 @@ void TMainForm::buildMenus()
             connect(action, &QAction::triggered, this, [this, id = c.id] { runCommand(id); });
         } else {
             action->setEnabled(false);
-            action->setToolTip(plain + QStringLiteral(" - ") + MainCommands::notAvailableTip());
-            action->setStatusTip(MainCommands::notAvailableTip());
+            action->setToolTip(plain + QStringLiteral(" - ") + MainCommands::notAvailableTipFor(c));
+            action->setStatusTip(MainCommands::notAvailableTipFor(c));
         }
         if (c.id == u"ShowSideBar" || c.id == u"ShowShortcutKeys" || c.id == u"ShowHints") {
             action->setCheckable(true);
@@ -406,6 +419,35 @@ QMdiSubWindow* TMainForm::openWindow(const QString& id)
     return addWindow(widget);
 }
 
+QString TMainForm::workingShortcuts() const
+{
+    // The bar advertises only keys whose command works in this program and for this practice.
+    QString shown;
+    for (const QString& segment : MainCommands::shortcutBar().split(u'!', Qt::SkipEmptyParts)) {
+        const QKeySequence key(segment.section(u' ', 0, 0));
+        for (const QAction* a : m_actions)
+            if (a->isEnabled() && a->shortcut() == key) {
+                shown += segment + u'!';
+                break;
+            }
+    }
+    return shown;
+}
+
+TformHelp* TMainForm::helpWindow() const { return m_help.data(); }
+
+void TMainForm::showHelp(const QString& page)
+{
+    if (!m_help) {
+        m_help = new TformHelp(this);
+        m_help->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_help->showPage(page);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
+}
+
 QMdiSubWindow* TMainForm::addWindow(QWidget* widget)
 {
     widget->setAttribute(Qt::WA_DeleteOnClose);
@@ -415,7 +457,19 @@ QMdiSubWindow* TMainForm::addWindow(QWidget* widget)
     const QString name = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
     WindowPlacement::keep(sub, m_session.settings(), name);
     sub->show();
-    widget->setFocus();
+    // A window larger than the workspace (a small screen, a large scale) opens fitted into it,
+    // wholly in view.
+    const QSize room = m_workspace->viewport()->size();
+    if (room.width() > 100 && room.height() > 100) {
+        const QSize fitted = sub->size().boundedTo(room);
+        if (fitted != sub->size())
+            sub->resize(fitted);
+        const int x = std::clamp(sub->x(), 0, room.width() - sub->width());
+        const int y = std::clamp(sub->y(), 0, room.height() - sub->height());
+        if (QPoint(x, y) != sub->pos())
+            sub->move(x, y);
+    }
+    WorkspaceKeys::focusFirstField(widget);
     return sub;
 }
 

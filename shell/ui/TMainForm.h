@@ -6,9 +6,12 @@
 #include <QHash>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 class HintLine;
+class TformHelp;
+class MenuMnemonics;
 class QAction;
 class QMdiArea;
 class QMdiSubWindow;
@@ -54,6 +57,11 @@ public:
     QMdiSubWindow* openWindow(const QString& id);
     // Puts a window into the workspace (deleted on close, its place kept under its object name).
     QMdiSubWindow* addWindow(QWidget* widget);
+    // The segments of the shortcut bar whose keys reach a command that works ("F1 Help!").
+    QString workingShortcuts() const;
+    // The guide at a page ("keys.html#TformPatientList"), in its one help window.
+    void showHelp(const QString& page);
+    TformHelp* helpWindow() const;
     // Runs a command as its menu item does.
     void runCommand(const QString& id);
 
@@ -83,6 +91,7 @@ private:
     ShellSession& m_session;
     QtShellUi& m_ui;
     std::unique_ptr<MainCommands> m_commands;
+    std::unique_ptr<MenuMnemonics> m_mnemonics;
     QHash<QString, QAction*> m_actions;
     QHash<QString, std::function<void()>> m_handlers;
     QMdiArea* m_workspace = nullptr;
@@ -100,4 +109,5 @@ private:
     bool m_showHints = true;
     bool m_flashOn = false;
     QString m_optionsAppliedFor;
+    QPointer<TformHelp> m_help;
 };

@@ -1,6 +1,7 @@
 #include "TformBackupReminder.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -49,4 +50,14 @@ TformBackupReminder::TformBackupReminder(QWidget* parent) : QDialog(parent)
     connect(exitProgram, &QPushButton::clicked, this, [=] { choose(BackupReminder::Choice::ExitProgram); });
     connect(cancel, &QPushButton::clicked, this, [=] { choose(BackupReminder::Choice::Cancel); });
     setFixedWidth(520);
+}
+
+void TformBackupReminder::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_choice = BackupReminder::Choice::Cancel;
+        done(QDialog::Rejected);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

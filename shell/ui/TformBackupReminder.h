@@ -12,6 +12,10 @@ public:
     explicit TformBackupReminder(QWidget* parent = nullptr);
     BackupReminder::Choice choice() const { return m_choice; }
 
+protected:
+    // Esc is the Cancel button (closing the window by its frame asks again).
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     BackupReminder::Choice m_choice = BackupReminder::Choice::Closed;
 };

@@ -39,6 +39,43 @@ TEST(FilterParsing, MalformedExpressionsNameTheProblem)
     }
 }
 
+// Typed filters are outside input: nesting or chaining without end gets a message, not a crashed
+// process, whichever construct builds the depth; sensible nesting still parses and evaluates.
+TEST(FilterParsing, RunawayNestingIsRefusedWithAMessage)
+{
+    const QList<FieldDef> fields = chargesDef().fields;
+    auto repeat = [](const char* piece, int n) { return QString::fromLatin1(piece).repeated(n); };
+    const int deep = 100000;
+    const QString cases[] = {
+        repeat("(", deep) + QStringLiteral("Amount > 0") + repeat(")", deep),
+        repeat("NOT ", deep) + QStringLiteral("Amount > 0"),
+        repeat("!", deep) + QStringLiteral("Amount > 0"),
+        QStringLiteral("Amount > ") + repeat("-", deep) + QStringLiteral("1"),
+        repeat("UPPER(", deep) + QStringLiteral("Chart Number") + repeat(")", deep),
+        QStringLiteral("Amount > 0") + repeat(" AND Amount > 0", deep),
+        QStringLiteral("Amount > 1") + repeat(" + 1", deep),
+    };
+    for (const QString& text : cases) {
+        try {
+            FilterExpression f(text, fields);
+            ADD_FAILURE() << "accepted: " << text.left(40).toStdString();
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.code(), DataError::BadFilter);
+            EXPECT_TRUE(e.text().endsWith(QStringLiteral(": it is nested more than 200 levels deep")))
+                << e.text().right(80).toStdString();
+        }
+    }
+
+    const QString nested = repeat("(", 40) + QStringLiteral("Amount > 0") + repeat(")", 40)
+                         + repeat(" AND Amount < 1000", 40);
+    const FilterExpression f(nested, fields);
+    int amount = 0;
+    while (fields[amount].name != u"Amount")
+        ++amount;
+    EXPECT_TRUE(f.matches([&](int i) { return i == amount ? Value(Currency::fromCents(500)) : Value(); }));
+    EXPECT_FALSE(f.toSql(EngineKind::Sqlite).text.isEmpty());
+}
+
 // The same parsed filter evaluated in memory and by the engine selects the same rows, nulls included.
 class FilterAgreementTest : public EngineTest
 {

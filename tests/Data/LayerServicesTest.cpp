@@ -128,15 +128,64 @@ TEST_P(LayerServicesTest, AuditTriggersAreRepairedAndRecordChanges)
     EXPECT_EQ(q.value(3).toString(), QStringLiteral("ANN"));
     q.close();
 
-    // Switched off for this connection only while a batch runs.
+    // Switched off for this connection only while a batch runs; the switching is in the log.
     TcpQuery::exec(db(), QStringLiteral("EXECUTE PROCEDURE sp_DisableTriggers('KVPAT', NULL, FALSE, 0);"));
     t.edit();
     t["Last Name"].setValue(QStringLiteral("Quiet"));
     t.post();
-    EXPECT_EQ(TcpQuery::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM KVAUDIT")).toInt(), 1);
     TcpQuery::exec(db(), QStringLiteral("EXECUTE PROCEDURE sp_EnableTriggers('kvpat.adt', NULL, FALSE, 0)"));
     t.remove();
-    EXPECT_EQ(TcpQuery::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM KVAUDIT WHERE [Event] = 'DELETE'")).toInt(), 1);
+    q.setSql(QStringLiteral("SELECT [Table Name], [Event], [User Code] FROM KVAUDIT ORDER BY [Audit ID]"));
+    q.open();
+    QStringList log;
+    for (; !q.eof(); q.next())
+        log << q.value(0).toString() + u' ' + q.value(1).toString() + u' ' + q.value(2).toString();
+    EXPECT_EQ(log, (QStringList{"KVPAT UPDATE ANN", "KVPAT OFF ANN", "KVPAT ON ANN", "KVPAT DELETE ANN"}));
+}
+
+// The audit log only grows: its rows cannot be changed or removed on either engine; on the server,
+// only the triggers write change rows, and a switch set by hand instead of through the log does not
+// silence anything.
+TEST_P(LayerServicesTest, AuditLogIsAppendOnlyAndItsSwitchCannotBeForged)
+{
+    AuditTriggers(db()).check();
+    db().setUserCode(QStringLiteral("ANN"));
+    TcpQuery::exec(db(), QStringLiteral("INSERT INTO KVPAT ([Chart Number], [Last Name]) VALUES ('A', 'Old')"));
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVPAT SET [Last Name] = 'New'"));
+    auto auditRows = [&] { return TcpQuery::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM KVAUDIT")).toInt(); };
+    ASSERT_EQ(auditRows(), 1);
+
+    for (const char* tamper : {"UPDATE KVAUDIT SET [User Code] = 'BOB'", "DELETE FROM KVAUDIT"}) {
+        EXPECT_THROW(TcpQuery::exec(db(), QString::fromLatin1(tamper)), DataError) << tamper;
+        EXPECT_EQ(auditRows(), 1) << tamper;
+    }
+    if (db().kind() != EngineKind::Postgres)
+        return;
+
+    EXPECT_THROW(TcpQuery::exec(db(), QStringLiteral("TRUNCATE kvaudit")), DataError);
+    EXPECT_THROW(TcpQuery::exec(db(), QStringLiteral(
+                     "INSERT INTO KVAUDIT ([Table Name], [Record ID], [Event], [User Code]) VALUES ('KVPAT', 1, 'UPDATE', 'BOB')")),
+                 DataError);
+    // Switched off by hand, past the procedure: the change is still audited.
+    for (const char* forged : {"SELECT set_config('tollmark.audit_off_kvpat', 'on', false)",
+                               "SELECT set_config('tollmark.audit_off_kvpat', '1', false)"}) {
+        TcpQuery::exec(db(), QString::fromLatin1(forged));
+        TcpQuery::exec(db(), QStringLiteral("UPDATE KVPAT SET [Last Name] = 'Sneaky'"));
+    }
+    EXPECT_EQ(auditRows(), 3);
+    // A switch row written directly is a real switch, stamped with the server's view of the session.
+    TcpQuery::exec(db(), QStringLiteral("SELECT set_config('tollmark.audit_off_kvpat', '', false)"));
+    TcpQuery::exec(db(), QStringLiteral(
+        "INSERT INTO KVAUDIT ([Table Name], [Event], [User Code], [Row Values]) VALUES ('kvpat', 'OFF', 'BOB', 'nobody')"));
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVPAT SET [Last Name] = 'Quiet'"));
+    EXPECT_EQ(auditRows(), 4);
+    TcpQuery q(db());
+    q.setSql(QStringLiteral("SELECT [Table Name], [User Code], [Row Values] FROM KVAUDIT WHERE [Event] = 'OFF'"));
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("KVPAT"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("ANN"));
+    EXPECT_TRUE(q.value(2).toString().startsWith(QStringLiteral("process "))) << q.value(2).toString().toStdString();
 }
 
 TEST_P(LayerServicesTest, ProceduresAreReachedThroughExecuteProcedure)

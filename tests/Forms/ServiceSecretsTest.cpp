@@ -3,8 +3,10 @@
 #include "ServiceSecrets.h"
 #include "Settings.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -39,7 +41,7 @@ TEST(ServiceSecrets, SealedTextOpensOnlyWithItsKey)
     EXPECT_FALSE(secrets.open(QStringLiteral("erx-päss")));
 }
 
-TEST(ServiceSecrets, KeyAndDictionaryPasswordsLiveInTheSettings)
+TEST(ServiceSecrets, KeyLivesInAnOwnerOnlyFileAndDictionaryPasswordsInTheSettings)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("settings.ini"));
@@ -47,16 +49,48 @@ TEST(ServiceSecrets, KeyAndDictionaryPasswordsLiveInTheSettings)
     {
         Settings settings(file);
         const ServiceSecrets secrets = ServiceSecrets::fromSettings(settings);
-        ASSERT_TRUE(secrets.isValid());
+        ASSERT_TRUE(secrets.isValid()) << secrets.problem().toStdString();
         sealed = secrets.seal(QStringLiteral("cm-secret"));
         startup = dictionaryUserPassword(settings, QStringLiteral("Startup"));
         EXPECT_GE(startup.size(), 20);
         EXPECT_NE(dictionaryUserPassword(settings, QStringLiteral("HL7User")), startup);
+        EXPECT_FALSE(settings.contains(ServiceSecrets::SettingsKey, ServiceSecrets::SettingsValue));
     }
+    const QString keyFile = dir.filePath(ServiceSecrets::KeyFileName);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(keyFile).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
     // The next run reads the same key and passwords.
     Settings settings(file);
     EXPECT_EQ(ServiceSecrets::fromSettings(settings).open(sealed), QStringLiteral("cm-secret"));
     EXPECT_EQ(dictionaryUserPassword(settings, QStringLiteral("Startup")), startup);
+
+    // A key file others may read is refused with the way to fix it, and nothing is sealed with it.
+    for (const mode_t loose : {0640, 0604, 0660}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(keyFile).constData(), loose), 0);
+        const ServiceSecrets refused = ServiceSecrets::fromSettings(settings);
+        EXPECT_FALSE(refused.isValid()) << std::oct << loose;
+        EXPECT_TRUE(refused.problem().contains(QStringLiteral("chmod 600 \"%1\"").arg(keyFile)))
+            << refused.problem().toStdString();
+        EXPECT_THROW(refused.seal(QStringLiteral("x")), std::runtime_error);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(keyFile).constData(), 0600), 0);
+    EXPECT_EQ(ServiceSecrets::fromSettings(settings).open(sealed), QStringLiteral("cm-secret"));
+}
+
+// A workstation that kept the key in its settings moves it into the key file and keeps reading
+// what it sealed before.
+TEST(ServiceSecrets, KeyFromTheSettingsMovesIntoTheKeyFile)
+{
+    QTemporaryDir dir;
+    const QByteArray old(ServiceSecrets::KeySize, 'o');
+    const QString sealed = ServiceSecrets(old).seal(QStringLiteral("erx"));
+    Settings settings(dir.filePath(QStringLiteral("settings.ini")));
+    settings.writeString(ServiceSecrets::SettingsKey, ServiceSecrets::SettingsValue, QString::fromLatin1(old.toBase64()));
+    EXPECT_EQ(ServiceSecrets::fromSettings(settings).open(sealed), QStringLiteral("erx"));
+    EXPECT_FALSE(settings.contains(ServiceSecrets::SettingsKey, ServiceSecrets::SettingsValue));
+    EXPECT_TRUE(QFile::exists(dir.filePath(ServiceSecrets::KeyFileName)));
 }
 
 } // namespace

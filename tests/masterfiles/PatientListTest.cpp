@@ -48,6 +48,31 @@ TEST_P(PatientListTest, SearchesByEachIndexAndLeavesInactivePatientsOutWhenAsked
     }
 }
 
+// Without the right to edit patients the list shows a Social Security number by its last four
+// digits; the whole number still finds the patient.
+TEST_P(PatientListTest, SocialSecurityNumbersShowTheLastFourDigitsUnlessFullViewIsAllowed)
+{
+    addPatient(QStringLiteral("SMIJO000"), QStringLiteral("Smith"), QStringLiteral("John"),
+               {{"Social Security Number", QStringLiteral("123-45-6789")}, {"Patient_Remainder_Balance", Currency::fromCents(4250)}});
+    addPatient(QStringLiteral("BROBO000"), QStringLiteral("Brown"), QStringLiteral("Bob"));
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full);
+        PatientList list(db(), boxes, full);
+        list.setSearchIndex(QStringLiteral("SSN"));
+        list.cursor().seek(QStringLiteral("123-45-6789"));
+        ASSERT_GE(list.cursor().rowCount(), 1);
+        EXPECT_EQ(list.cursor().row(0).key, QStringLiteral("SMIJO000"));
+        const ListDefinition& d = list.cursor().definition();
+        EXPECT_EQ(list.cursor().text(list.cursor().row(0), *d.column(QStringLiteral("Social Security Number"))),
+                  full ? QStringLiteral("123-45-6789") : QStringLiteral("***-**-6789"));
+        const ListColumn* remainder = d.column(QStringLiteral("Patient_Remainder_Balance"));
+        ASSERT_TRUE(remainder && remainder->shown);
+        EXPECT_EQ(list.cursor().text(list.cursor().row(0), *remainder), QStringLiteral("42.50"));
+    }
+    EXPECT_EQ(ListCursor::maskedLastFour(QString()), QString());
+    EXPECT_EQ(ListCursor::maskedLastFour(QStringLiteral("12")), QStringLiteral("***-**-12"));
+}
+
 TEST_P(PatientListTest, CasesOfAChartLeaveClosedOnesOutWhileInactiveRecordsAreHidden)
 {
     addPatient(QStringLiteral("SMIJO000"), QStringLiteral("Smith"), QStringLiteral("John"));

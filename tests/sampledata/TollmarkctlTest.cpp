@@ -283,4 +283,185 @@ TEST_P(TollmarkctlTest, CreatesAndPrintsMonthlyStatements)
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
 }
 
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+// A practice.db that is not a practice of ours: the tools say what it is, each cause in its own
+// words, and leave every byte of it as it was.
+TEST_P(TollmarkctlTest, ToolsLeaveWhatIsNotAPracticeUntouchedAndSayWhatItIs)
+{
+    if (GetParam() != TestEngine::Sqlite)
+        GTEST_SKIP() << "files of the local engine";
+    // A damaged practice: a real one whose schema page is overwritten.
+    ASSERT_EQ(run({QStringLiteral("create"), m_folder}).exitCode, 0);
+    const QString file = QDir(m_folder).filePath(PracticeDatabaseFile);
+    QByteArray damaged = fileBytes(file);
+    ASSERT_GT(damaged.size(), 8192);
+    for (qsizetype i = 100; i < 4096; ++i)
+        damaged[i] = char(0x5a);
+
+    QByteArray foreign;
+    {
+        const QString other = QDir(m_dir.path()).filePath(QStringLiteral("other.db"));
+        auto c = Connection::openSqlite(other, true);
+        // Journal kept in the file, as most programs leave theirs: a WAL database needs side files
+        // even to be read.
+        c->execDirect(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        c->execDirect(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)"));
+        c.reset();
+        foreign = fileBytes(other);
+    }
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        {"empty file", QByteArray(), "there is no practice in"},
+        {"garbage", QByteArray(8192, 'x'), "is not a database"},
+        {"foreign database", foreign, "holds a database that is not a practice"},
+        {"damaged practice", damaged, "is damaged: "},
+    };
+    for (const auto& c : cases) {
+        for (const QString& f : QDir(m_folder).entryList(QDir::Files))
+            QFile::remove(QDir(m_folder).filePath(f));
+        writeBytes(file, c.bytes);
+        for (const QStringList& args : {QStringList{QStringLiteral("check"), m_folder},
+                                        QStringList{QStringLiteral("stats"), m_folder},
+                                        QStringList{QStringLiteral("generate"), m_folder, QStringLiteral("--patients"),
+                                                    QStringLiteral("5")}}) {
+            const CtlRun r = run(args);
+            EXPECT_EQ(r.exitCode, 1) << c.what << ": " << args.first().toStdString();
+            EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.says))) << c.what << ": " << r.err.toStdString();
+            EXPECT_EQ(fileBytes(file), c.bytes) << c.what << ": " << args.first().toStdString() << " wrote into it";
+            // A WAL database gets the engine's side files even to be read; nothing goes into them.
+            for (const QString& f : QDir(m_folder).entryList(QDir::Files)) {
+                if (f != PracticeDatabaseFile && !f.endsWith(QLatin1String("-shm")))
+                    EXPECT_EQ(QFileInfo(QDir(m_folder).filePath(f)).size(), 0) << c.what << ": " << f.toStdString();
+            }
+        }
+    }
+}
+
+// The server's answers: unreachable, and a role without rights to the practice's schema.
+TEST_P(TollmarkctlTest, ServerFailuresAreToldApart)
+{
+    if (GetParam() != TestEngine::Postgres)
+        GTEST_SKIP() << "the server's answers";
+    CtlRun r = run({QStringLiteral("check"), m_folder, QStringLiteral("--pg"),
+                    QStringLiteral("host=127.0.0.1 port=1 dbname=x user=postgres connect_timeout=5")},
+                   false);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("check: cannot connect to the database server: "))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("there is no practice")));
+
+    ASSERT_EQ(run({QStringLiteral("create"), m_folder}).exitCode, 0);
+    {
+        auto admin = Connection::openPostgres(postgresConninfo(), QStringLiteral("public"), true);
+        admin->execDirect(QStringLiteral("DO $$ BEGIN CREATE ROLE tm_test_outsider LOGIN; "
+                                         "EXCEPTION WHEN duplicate_object THEN NULL; END $$"));
+    }
+    QString conninfo = postgresConninfo();
+    conninfo.replace(QRegularExpression(QStringLiteral("user=\\S+")), QStringLiteral("user=tm_test_outsider"));
+    r = run({QStringLiteral("stats"), m_folder, QStringLiteral("--pg"), conninfo}, false);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("you have no permission to use schema"))) << r.err.toStdString();
+}
+
+// What the practice list would refuse is refused before anything is made, and a retry works.
+TEST_P(TollmarkctlTest, CreateRefusesBeforeMakingAnything)
+{
+    CtlRun r = run({QStringLiteral("create"), m_folder, QStringLiteral("--name"), QString(60, u'N')});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("the practice list refuses the practice"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(m_folder).filePath(PracticeDatabaseFile)));
+
+    r = run({QStringLiteral("create"), m_folder, QStringLiteral("--name"), QStringLiteral("Retry Clinic")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(run({QStringLiteral("check"), m_folder}).exitCode, 0);
+
+    // A path longer than the list keeps: nothing made there either.
+    const QString deep = QDir(m_dir.path()).filePath(QStringLiteral("root/") + QString(140, u'p') + QStringLiteral("/ctl_deep_%1").arg(::getpid()));
+    r = run({QStringLiteral("create"), deep, QStringLiteral("--name"), QStringLiteral("Deep")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(QFileInfo::exists(QDir(deep).filePath(PracticeDatabaseFile)));
+}
+
+// Two generate runs on one empty practice at the same moment: one fills it, the other says it is
+// not empty; the practice is whole.
+TEST_P(TollmarkctlTest, TwoGenerateRunsAtOnceOneWinsTheOtherIsToldWhy)
+{
+    ASSERT_EQ(run({QStringLiteral("create"), m_folder}).exitCode, 0);
+    QStringList args{QStringLiteral("generate"), m_folder, QStringLiteral("--patients"), QStringLiteral("30")};
+    if (GetParam() == TestEngine::Postgres)
+        args << QStringLiteral("--pg") << postgresConninfo();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(m_dir.path()).filePath(QStringLiteral("config")));
+    QProcess a, b;
+    for (QProcess* p : {&a, &b}) {
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(TOLLMARKCTL_PATH), args);
+    }
+    ASSERT_TRUE(a.waitForFinished(300000));
+    ASSERT_TRUE(b.waitForFinished(300000));
+    const int codes[] = {a.exitCode(), b.exitCode()};
+    const QString errs[] = {QString::fromUtf8(a.readAllStandardError()), QString::fromUtf8(b.readAllStandardError())};
+    const int loser = codes[0] == 0 ? 1 : 0;
+    EXPECT_EQ(codes[1 - loser], 0) << errs[1 - loser].toStdString();
+    EXPECT_EQ(codes[loser], 1);
+    EXPECT_TRUE(errs[loser].contains(QStringLiteral("sample data goes into an empty practice"))) << errs[loser].toStdString();
+    const CtlRun r = run({QStringLiteral("check"), m_folder});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+}
+
+// Storage the engine itself calls damaged fails the check, with the engine's findings, and the
+// check leaves the file as it found it.
+TEST_P(TollmarkctlTest, CheckRunsTheEnginesIntegrityCheckFirst)
+{
+    if (GetParam() != TestEngine::Sqlite)
+        GTEST_SKIP() << "damaging the server's files is not a test's business; the server's check runs in the other tests";
+    ASSERT_EQ(run({QStringLiteral("create"), m_folder}).exitCode, 0);
+    ASSERT_EQ(run({QStringLiteral("generate"), m_folder, QStringLiteral("--patients"), QStringLiteral("20")}).exitCode, 0);
+    const QString file = QDir(m_folder).filePath(PracticeDatabaseFile);
+    const QByteArray whole = fileBytes(file);
+    const qsizetype page = 4096;
+    ASSERT_GT(whole.size(), 8 * page);
+
+    QByteArray overwritten = whole;
+    const qsizetype at = (whole.size() / page / 2) * page;
+    for (qsizetype i = at; i < at + page; ++i)
+        overwritten[i] = char(i * 7);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"one page overwritten", overwritten},
+        {"one byte cut off the end", whole.left(whole.size() - 1)},
+    };
+    for (const auto& c : cases) {
+        writeBytes(file, c.bytes);
+        const CtlRun r = run({QStringLiteral("check"), m_folder});
+        EXPECT_EQ(r.exitCode, 1) << c.what << ": " << r.out.toStdString() << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("No breaches"))) << c.what;
+        EXPECT_TRUE(r.out.contains(QStringLiteral("integrity: database ")) || r.err.contains(QStringLiteral("is damaged")))
+            << c.what << ": " << r.out.toStdString() << r.err.toStdString();
+        EXPECT_EQ(fileBytes(file), c.bytes) << c.what;
+    }
+    writeBytes(file, whole);
+    EXPECT_EQ(run({QStringLiteral("check"), m_folder}).exitCode, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TollmarkctlTest, ::testing::ValuesIn(testEngines()), engineName);

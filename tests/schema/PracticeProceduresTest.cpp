@@ -320,12 +320,15 @@ TEST_P(PracticeProceduresTest, TriggerSwitchesSilenceTheAuditOfOneTable)
 {
     exec(QStringLiteral("INSERT INTO KVPAT ([Chart Number], [Last Name], [EntityType]) VALUES (?, ?, ?)"),
          {"SMIJO000", "Smith", 1});
+    const QString changes = QStringLiteral("SELECT COUNT(*) FROM KVAUDIT WHERE [Event] = 'UPDATE'");
     rows(QStringLiteral("EXECUTE PROCEDURE sp_DisableTriggers('KVPAT')"));
     exec(QStringLiteral("UPDATE KVPAT SET [Last Name] = ?"), {"Smyth"});
-    EXPECT_EQ(count(QStringLiteral("KVAUDIT")), 0);
+    EXPECT_EQ(scalar(changes).toInt(), 0);
     rows(QStringLiteral("EXECUTE PROCEDURE sp_EnableTriggers('kvpat.adt')"));
     exec(QStringLiteral("UPDATE KVPAT SET [Last Name] = ?"), {"Smith"});
-    EXPECT_EQ(count(QStringLiteral("KVAUDIT")), 1);
+    EXPECT_EQ(scalar(changes).toInt(), 1);
+    // Both switches are in the log too.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM KVAUDIT WHERE [Event] IN ('OFF', 'ON')")).toInt(), 2);
 }
 
 TM_ENGINE_TEST_SUITE(PracticeProceduresTest);

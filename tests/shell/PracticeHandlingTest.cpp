@@ -268,6 +268,34 @@ TEST_P(PracticeHandlingTest, AFailingSampleGeneratorLeavesNoTutorialBehind)
     EXPECT_TRUE(listedNames(*session).isEmpty());
 }
 
+// A fill cut short (here: an exception nobody catches, as a kill would leave it) leaves a practice
+// with part of its data; the next start must see it as not installed and install it again.
+TEST_P(PracticeHandlingTest, ATutorialFillCutShortIsInstalledAgain)
+{
+    auto session = connectedSession();
+    struct Killed {};
+    int runs = 0;
+    TutorialPractice::setGenerator([&](Connection& c) {
+        ++runs;
+        TcpQuery::exec(c, QStringLiteral("INSERT INTO KVPRO ([Code 1], [Description]) VALUES (?, ?)"),
+                       {QStringLiteral("99213"), QStringLiteral("Office visit")});
+        TcpQuery::exec(c, QStringLiteral("INSERT INTO KVTRN ([Chart Number], [Case Number]) VALUES (?, ?)"),
+                       {QStringLiteral("SMIJO000"), 1});
+        if (runs == 1)
+            throw Killed{};
+    });
+    EXPECT_THROW(session->tutorial()->install(), Killed);
+    EXPECT_EQ(session->store().content(TutorialPractice::folder(rootPath())), PracticeStore::Content::Practice);
+    EXPECT_FALSE(session->tutorial()->installed());
+
+    ASSERT_TRUE(session->tutorial()->add());   // not installed: installs without asking
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(session->tutorial()->installed());
+    auto c = session->store().openPracticeReadOnly(TutorialPractice::folder(rootPath()));
+    EXPECT_EQ(TcpQuery::scalar(*c, QStringLiteral("SELECT COUNT(*) FROM KVTRN")).toInt(), 1);
+    TutorialPractice::setGenerator({});
+}
+
 TM_ENGINE_TEST_SUITE(PracticeHandlingTest);
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "ProgramOptions.h"
 #include "QtShellUi.h"
 #include "TMainForm.h"
+#include "TformHelp.h"
+#include "WorkspaceKeys.h"
 #include "TformAskConvert.h"
 #include "TformBackupReminder.h"
 #include "TformDataNotFound.h"
@@ -31,6 +33,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QFile>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -42,6 +48,8 @@
 #include <QTableWidget>
 #include <QCheckBox>
 #include <QTabWidget>
+#include <QVBoxLayout>
+#include <QPushButton>
 
 namespace {
 
@@ -63,6 +71,13 @@ protected:
         window.close();
         QApplication::processEvents();
         EXPECT_FALSE(window.isVisible()) << name.toStdString();
+    }
+
+    // The main window of these tests closes without the backup reminder.
+    void noBackupReminder(ShellSession& session)
+    {
+        session.programOptions().setValue(QStringLiteral("Remind to Backup on Close"), false);
+        ASSERT_TRUE(session.programOptions().save(boxes, false));
     }
 
     // A session on the tutorial practice, as an unattended first start leaves it.
@@ -108,6 +123,14 @@ TEST_P(ShellWindowsTest, StartUpDialogsOpenAndClose)
     openAndClose(warn, QStringLiteral("upgrade-warning"));
     TformBackupReminder reminder;
     openAndClose(reminder, QStringLiteral("backup-reminder"));
+    {
+        TformBackupReminder escaped;
+        escaped.show();
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&escaped, &esc);
+        EXPECT_EQ(escaped.choice(), BackupReminder::Choice::Cancel);
+        EXPECT_FALSE(escaped.isVisible());
+    }
 
     TformSetProgramDate date(QDate(2026, 3, 2), QDate(2026, 3, 2));
     EXPECT_EQ(date.date(), QDate(2026, 3, 2));
@@ -235,8 +258,7 @@ TEST_P(ShellWindowsTest, OptionsOpenedAndSavedUnchangedLeaveTheSettingsAsTheyWer
 TEST_P(ShellWindowsTest, MainWindowShowsThePracticeItsCommandsAndItsStatusLine)
 {
     auto session = tutorialSession();
-    session->programOptions().setValue(QStringLiteral("Remind to Backup on Close"), false);
-    ASSERT_TRUE(session->programOptions().save(boxes, false));
+    ASSERT_NO_FATAL_FAILURE(noBackupReminder(*session));
     QtShellUi shellUi(settings(), boxes);
     {
         TMainForm window(*session, shellUi);
@@ -249,6 +271,8 @@ TEST_P(ShellWindowsTest, MainWindowShowsThePracticeItsCommandsAndItsStatusLine)
             EXPECT_EQ(a->toolTip().contains(MainCommands::notAvailableTip()), !c.available) << c.id.toStdString();
             if (!c.available) {
                 EXPECT_FALSE(a->isEnabled()) << c.id.toStdString();
+                EXPECT_TRUE(a->toolTip().endsWith(QStringLiteral("It waits for ") + MainCommands::waitsFor(c) + u'.'))
+                    << a->toolTip().toStdString();
             }
         }
         EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("pnlDate"))->text(), QStringLiteral("3/2/2026"));
@@ -270,6 +294,103 @@ TEST_P(ShellWindowsTest, MainWindowShowsThePracticeItsCommandsAndItsStatusLine)
         EXPECT_FALSE(session->hasPractice());
     }
     EXPECT_TRUE(settings().readWindowGeometry(QStringLiteral("TMainForm")).has_value());
+}
+
+// A workspace window shaped as the patient list is: a search field under "Search &for" first, then
+// its buttons.
+QWidget* patientListLike()
+{
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("TformPatientList"));
+    auto* layout = new QVBoxLayout(w);
+    auto* label = new QLabel(QStringLiteral("Search &for:"), w);
+    auto* search = new QLineEdit(w);
+    search->setObjectName(QStringLiteral("edtSearch"));
+    label->setBuddy(search);
+    layout->addWidget(label);
+    layout->addWidget(search);
+    layout->addWidget(new QPushButton(QStringLiteral("&Edit Patient"), w));
+    layout->addWidget(new QPushButton(QStringLiteral("&New Patient"), w));
+    return w;
+}
+
+// A workspace window takes the cursor into its first field when it opens, and its own Alt+letter
+// keys win over the menu bar's while it is active; the menus get their keys back when it closes.
+TEST_P(ShellWindowsTest, WorkspaceWindowsTakeTheCursorAndTheirOwnAltKeys)
+{
+    auto session = tutorialSession();
+    ASSERT_NO_FATAL_FAILURE(noBackupReminder(*session));
+    QtShellUi shellUi(settings(), boxes);
+    TMainForm window(*session, shellUi);
+    window.show();
+    const auto menuTitle = [&](const QString& plain) {
+        for (QAction* a : window.menuBar()->actions())
+            if (QString(a->text()).remove(u'&') == plain)
+                return a->text();
+        return QString();
+    };
+    ASSERT_EQ(menuTitle(QStringLiteral("File")), QStringLiteral("&File"));
+    ASSERT_EQ(menuTitle(QStringLiteral("Edit")), QStringLiteral("&Edit"));
+
+    QWidget* list = patientListLike();
+    window.addWindow(list);
+    QApplication::processEvents();
+    ASSERT_NE(list->focusWidget(), nullptr);
+    EXPECT_EQ(list->focusWidget()->objectName(), QStringLiteral("edtSearch"));
+    // "Search &for" and "&Edit Patient" are the window's: File and Edit lose their underline.
+    EXPECT_EQ(menuTitle(QStringLiteral("File")), QStringLiteral("File"));
+    EXPECT_EQ(menuTitle(QStringLiteral("Edit")), QStringLiteral("Edit"));
+    const QList<int> own = WorkspaceKeys::mnemonicKeys(list);
+    for (QAction* a : window.menuBar()->actions()) {
+        const QKeySequence k = QKeySequence::mnemonic(a->text());
+        if (!k.isEmpty())
+            EXPECT_FALSE(own.contains(k[0].toCombined())) << a->text().toStdString();
+    }
+
+    window.closeAll();
+    QApplication::processEvents();
+    EXPECT_EQ(menuTitle(QStringLiteral("File")), QStringLiteral("&File"));
+    EXPECT_EQ(menuTitle(QStringLiteral("Edit")), QStringLiteral("&Edit"));
+}
+
+// F1 opens the program's own guide at the keys of the active window; every page of its contents is
+// there and its links lead to pages of the guide.
+TEST_P(ShellWindowsTest, F1OpensTheGuideAtTheActiveWindowsKeys)
+{
+    auto session = tutorialSession();
+    ASSERT_NO_FATAL_FAILURE(noBackupReminder(*session));
+    QtShellUi shellUi(settings(), boxes);
+    TMainForm window(*session, shellUi);
+    window.show();
+    ASSERT_TRUE(window.action(QStringLiteral("HelpContents"))->isEnabled());
+    // The shortcut bar shows F1 and no key whose command is not built into this program.
+    EXPECT_TRUE(window.workingShortcuts().startsWith(QStringLiteral("F1 Help!"))) << window.workingShortcuts().toStdString();
+    EXPECT_FALSE(window.workingShortcuts().contains(QStringLiteral("F11"))) << window.workingShortcuts().toStdString();
+    EXPECT_EQ(window.action(QStringLiteral("HelpContents"))->shortcut(), QKeySequence(Qt::Key_F1));
+
+    window.runCommand(QStringLiteral("HelpContents"));
+    ASSERT_NE(window.helpWindow(), nullptr);
+    EXPECT_EQ(window.helpWindow()->currentPage(), QStringLiteral("keys.html#TMainForm"));
+
+    window.addWindow(patientListLike());
+    window.runCommand(QStringLiteral("HelpContents"));
+    EXPECT_EQ(window.helpWindow()->currentPage(), QStringLiteral("keys.html#TformPatientList"));
+    EXPECT_EQ(TformHelp::pageFor(QStringLiteral("NoSuchWindow")), QStringLiteral("index.html"));
+
+    for (const auto& [file, title] : TformHelp::pages()) {
+        QFile page(QStringLiteral(":/help/") + file);
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << file.toStdString();
+        const QString html = QString::fromUtf8(page.readAll());
+        EXPECT_TRUE(html.contains(QStringLiteral("<title>") + (file == u"index.html" ? QStringLiteral("Tollmark guide") : title)))
+            << file.toStdString();
+        static const QRegularExpression link(QStringLiteral("href=\"([^\"#]+)"));
+        for (auto m = link.globalMatch(html); m.hasNext();)
+            EXPECT_TRUE(QFile::exists(QStringLiteral(":/help/") + m.next().captured(1))) << file.toStdString();
+    }
+    window.runCommand(QStringLiteral("GettingStarted"));
+    EXPECT_EQ(window.helpWindow()->currentPage(), QStringLiteral("getting-started.html"));
+    saveShot(*window.helpWindow(), QStringLiteral("help-getting-started"));
+    window.closeAll();
 }
 
 INSTANTIATE_TEST_SUITE_P(Offscreen, ShellWindowsTest, ::testing::Values(TestEngine::Sqlite), engineName);

@@ -5,7 +5,7 @@
 #include "Connection.h"
 #include "FixedSession.h"
 #include "Settings.h"
-#include "MessageBoxes.h"
+#include "PrintedBoxes.h"
 #include "TransactionEntry.h"
 
 #include <QCoreApplication>
@@ -15,40 +15,6 @@
 #include <iostream>
 #include <string>
 #include <unistd.h>
-
-namespace {
-
-// Every box is printed; questions are answered No.
-class PrintedBoxes final : public MessageBoxes
-{
-public:
-    explicit PrintedBoxes(const QString& folder) : MessageBoxes(folder) {}
-    void inform(const QString& text, const QString&) override { print(text); }
-    void warning(const QString& text, const QString&) override { print(text); }
-    void error(const QString& text, const QString&) override { print(text); }
-    Button ask(const QString& text, const QString&, Buttons, Button) override
-    {
-        print(text);
-        return No;
-    }
-    int choose(const QString& text, const QString&, const QStringList&, int) override
-    {
-        print(text);
-        return -1;
-    }
-
-protected:
-    Button askSilenceable(int, const QString& text, const QString&, Buttons, Button, bool&) override
-    {
-        print(text);
-        return No;
-    }
-
-private:
-    static void print(const QString& text) { std::fprintf(stderr, "box: %s\n", qPrintable(text)); }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {

@@ -140,6 +140,21 @@ TEST_P(EntrySaveTest, ANewPaymentAppliedToANewChargeEndsWithBothRealNumbers)
     EXPECT_EQ(e->charges()[1].integer("Entry Number"), EntryNumbers::TemporaryBase + 1);   // counter reset
 }
 
+// A diagnosis whose description is longer than the transaction keeps: the line saves with what fits
+// (the fault trials' entry saves found the save refused with a "too long" box).
+TEST_P(EntrySaveTest, ALongDiagnosisDescriptionIsCutToFitAndTheLineSaves)
+{
+    const QString description = QStringLiteral("Gastro-esophageal reflux disease without esophagitis");
+    addDiagnosis(QStringLiteral("K219"), {{"Description", description}});
+    auto e = openChart();
+    const int c = addChargeLine(*e, QStringLiteral("99213"));
+    e->setChargeValue(c, QStringLiteral("Diagnosis Code 1"), QStringLiteral("K219"));
+    e->post();
+    ASSERT_TRUE(e->save());
+    EXPECT_EQ(TcpQuery::scalar(db(), QStringLiteral("SELECT [Diagnosis 1 Description] FROM KVTRN")).toString(),
+              description.left(40));
+}
+
 TEST_P(EntrySaveTest, EachValidationFailureStopsTheSaveWithItsMessage)
 {
     addCode(QStringLiteral("OLD"), {{"Amount A", 10.0}, {"Inactive", true}, {"Approved", true}});
@@ -482,7 +497,7 @@ TEST_P(EntrySaveTest, TheGlobalPeriodHeldIsWrittenBackToTheCase)
     // The counter set by hand goes to the case at once.
     e->adjustVisitCounter(5);
     EXPECT_EQ(caseRow(caseNumber).number("Visit Series Counter"), 5.0);
-    EXPECT_EQ(e->visitLabel(), QStringLiteral("Visit: 5 of 0"));
+    EXPECT_EQ(e->visitLabel(), QStringLiteral("Visit: 5"));
 }
 
 TEST_P(EntrySaveTest, AChangedChargeUpdatesItsClaimAndStatement)

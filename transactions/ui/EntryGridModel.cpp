@@ -248,6 +248,9 @@ QVariant EntryGridModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         if (refused != m_refused.constEnd())
             return refused->message;
+        // Text a narrow column cuts (a payer's name) reads whole on hover.
+        if (col.kind == Kind::Text || col.kind == Kind::Memo)
+            return data(index, Qt::DisplayRole);
         return {};
     default: return {};
     }

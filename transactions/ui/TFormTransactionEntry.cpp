@@ -17,6 +17,7 @@
 #include "TformPayCharges.h"
 #include "WindowPlacement.h"
 
+#include <QFontMetrics>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -140,7 +141,10 @@ TFormTransactionEntry::TFormTransactionEntry(const EntryWindowEnv& env, bool vie
     m_chart = new QLineEdit;
     m_chart->setObjectName(QStringLiteral("chart"));
     m_chart->setMaxLength(8);
-    m_chart->setMaximumWidth(100);
+    // Room for eight of the widest letters: a chart number is never cut off.
+    const int chartWidth = m_chart->fontMetrics().horizontalAdvance(QStringLiteral("WWWWWWWW")) + 20;
+    m_chart->setMinimumWidth(chartWidth);
+    m_chart->setMaximumWidth(chartWidth + 40);
     m_chart->setToolTip(QStringLiteral("Chart number (F8 new patient, F9 edit patient)"));
     auto* find = new QToolButton;
     find->setText(QStringLiteral("..."));
@@ -426,9 +430,10 @@ QList<EntryColumn> TFormTransactionEntry::paymentColumns() const
         {QStringLiteral("Date From"), QStringLiteral("Date"), Kind::Date, true, Lookup::None, 82},
         {QStringLiteral("Procedure Code"), QStringLiteral("Pay/Adj Code"), Kind::Text, true, Lookup::PaymentCode, 84},
         {QStringLiteral("Who Paid"), QStringLiteral("Who Paid"), Kind::Text, true, Lookup::WhoPaid, 140},
+        // The amount beside the payer, so that it stays in view in a narrow window.
+        {QStringLiteral("Amount"), QStringLiteral("Amount"), Kind::Money, true, Lookup::None, 80},
         {QStringLiteral("Description"), QStringLiteral("Description"), Kind::Text, false, Lookup::None, 120},
         {QStringLiteral("Check Number"), QStringLiteral("Check Number"), Kind::Text, true, Lookup::None, 90},
-        {QStringLiteral("Amount"), QStringLiteral("Amount"), Kind::Money, true, Lookup::None, 80},
         {QStringLiteral("Unapplied Amount"), QStringLiteral("Unapplied"), Kind::Money, false, Lookup::None, 80},
         {QStringLiteral("Attending Provider"), QStringLiteral("Provider"), Kind::Text, true, Lookup::Provider, 70},
         {QStringLiteral("Facility"), QStringLiteral("Facility"), Kind::Text, true, Lookup::None, 60},
@@ -453,8 +458,20 @@ QTableView* TFormTransactionEntry::makeGrid(EntryGridModel* model, const QString
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setHighlightSections(false);
-    for (int i = 0; i < model->columnCount(); ++i)
-        grid->setColumnWidth(i, model->column(i).width);
+    // Wide enough for the heading and for the widest value of the column's kind in this font, so
+    // that no figure is cut ("68.2") and no heading is shortened.
+    const QFontMetrics cell = grid->fontMetrics();
+    const QFontMetrics heading = header->fontMetrics();
+    for (int i = 0; i < model->columnCount(); ++i) {
+        const EntryColumn& c = model->column(i);
+        int width = std::max(c.width, heading.horizontalAdvance(c.title) + 24);
+        switch (c.kind) {
+        case EntryColumn::Kind::Money: width = std::max(width, cell.horizontalAdvance(QStringLiteral("-99,999.99")) + 14); break;
+        case EntryColumn::Kind::Date: width = std::max(width, cell.horizontalAdvance(QStringLiteral("12/31/2026")) + 14); break;
+        default: break;
+        }
+        grid->setColumnWidth(i, width);
+    }
     WindowPlacement::restoreGrid(header, m_env.session.settings(), WindowClass, gridName);
     return grid;
 }

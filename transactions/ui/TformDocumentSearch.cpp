@@ -33,7 +33,7 @@ TformDocumentSearch::TformDocumentSearch(Connection& c, const QString& chart, QW
     for (int r = 0; r < docs.size(); ++r) {
         const auto& d = docs[r];
         m_list->setItem(r, 0, new QTableWidgetItem(d.document));
-        m_list->setItem(r, 1, new QTableWidgetItem(formatMmDdYyyy(d.firstDate)));
+        m_list->setItem(r, 1, new QTableWidgetItem(formatMdy(d.firstDate)));
         auto* amount = new QTableWidgetItem(formatNumber(u"#,##0.00", d.charges));
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_list->setItem(r, 2, amount);

@@ -108,7 +108,7 @@ bool TformFindCase::find()
         number->setData(Qt::UserRole, qlonglong(l.caseNumber));
         m_list->setItem(r, 0, number);
         m_list->setItem(r, 1, new QTableWidgetItem(l.caseDescription));
-        m_list->setItem(r, 2, new QTableWidgetItem(formatMmDdYyyy(l.date)));
+        m_list->setItem(r, 2, new QTableWidgetItem(formatMdy(l.date)));
         m_list->setItem(r, 3, new QTableWidgetItem(l.code));
         auto* money = new QTableWidgetItem(formatNumber(u"#,##0.00", l.amount));
         money->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

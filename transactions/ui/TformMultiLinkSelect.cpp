@@ -37,7 +37,7 @@ TformMultiLinkSelect::TformMultiLinkSelect(MultiLinkSelect& logic, QWidget* pare
     m_description->setMinimumWidth(220);
     form->addRow(QStringLiteral("Description:"), m_description);
     m_date = new QDateEdit(logic.date());
-    m_date->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
+    m_date->setDisplayFormat(QStringLiteral("M/d/yyyy"));
     m_date->setCalendarPopup(true);
     form->addRow(QStringLiteral("Transaction Date:"), m_date);
     top->addLayout(form);

@@ -59,7 +59,7 @@ TformUser::TformUser(SecuritySession& session, const QString& code, QWidget* par
     m_expire = new QDateEdit(this);
     m_expire->setObjectName(QStringLiteral("edExpireDate"));
     m_expire->setCalendarPopup(true);
-    m_expire->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
+    m_expire->setDisplayFormat(QStringLiteral("M/d/yyyy"));
     m_expires->setChecked(m_entry.expireDate.isValid());
     m_expire->setDate(m_entry.expireDate.isValid() ? m_entry.expireDate : session.clock().today());
     m_expire->setEnabled(m_expires->isChecked());

@@ -11,6 +11,7 @@
 #include "QtShellUi.h"
 #include "RowData.h"
 #include "RowQueries.h"
+#include "EntryGridModel.h"
 #include "TFormTransactionEntry.h"
 #include "TMainForm.h"
 #include "TcpQuery.h"
@@ -27,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -370,6 +372,42 @@ TEST_P(FrontDeskFlowTest, NewPatientCaseChargesAndPaymentThroughTheWindows)
 
     EXPECT_TRUE(main.closeAll());
     main.close();
+}
+
+// Transaction entry opened in the main window of a 1366x768 screen: it fits the workspace, the
+// cursor is in the chart field, and both Amount columns are wide enough for a figure and wholly
+// inside their grid's view.
+TEST_P(FrontDeskFlowTest, EntryFitsTheWorkspaceAndKeepsItsAmountsInView)
+{
+    QtShellUi shellUi(settings(), boxes);
+    TMainForm main(*session, shellUi);
+    main.resize(1366, 740);
+    main.show();
+    QApplication::processEvents();
+    main.runCommand(QStringLiteral("EnterTransactions"));
+    QMdiSubWindow* sub = subWindowOf(main, "TFormTransactionEntry");
+    ASSERT_NE(sub, nullptr);
+    QApplication::processEvents();
+    const QSize room = main.workspace()->viewport()->size();
+    EXPECT_LE(sub->width(), room.width());
+    EXPECT_LE(sub->height(), room.height());
+    auto* entry = static_cast<TFormTransactionEntry*>(sub->widget());
+    EXPECT_EQ(entry->focusWidget(), entry->chartEdit());
+    saveShot(*sub, QStringLiteral("entry-1366"));
+
+    for (QTableView* grid : {entry->chargeGrid(), entry->paymentGrid()}) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        auto* model = static_cast<EntryGridModel*>(grid->model());
+        const int amount = model->columnOf(QStringLiteral("Amount"));
+        ASSERT_GE(amount, 0);
+        EXPECT_GE(grid->columnWidth(amount), grid->fontMetrics().horizontalAdvance(QStringLiteral("-99,999.99")));
+        const int right = grid->horizontalHeader()->sectionViewportPosition(amount) + grid->columnWidth(amount);
+        EXPECT_LE(right, grid->viewport()->width());
+        for (int c = 0; c < model->columnCount(); ++c)
+            EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->fontMetrics().horizontalAdvance(model->column(c).title))
+                << model->column(c).title.toStdString();
+    }
+    main.closeAll();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FrontDeskFlowTest, ::testing::ValuesIn(testEngines()), engineName);

@@ -193,6 +193,11 @@ TEST_P(RecordWindowsTest, NewPatientAndCaseThroughTheWindowsReachTheTables)
         type(patient, QStringLiteral("Sex"), QStringLiteral("Male"));
         type(patient, QStringLiteral("Phone 1"), QStringLiteral("(555)123-4567"));
         type(patient, QStringLiteral("Weight"), QStringLiteral("72.5"));
+        // The entity type is chosen by name, as in the provider window, and stored as its code.
+        auto* entity = qobject_cast<QComboBox*>(patient.findChild<QWidget*>(QStringLiteral("EntityType")));
+        ASSERT_NE(entity, nullptr);
+        EXPECT_EQ(entity->currentText(), QStringLiteral("Person"));
+        type(patient, QStringLiteral("EntityType"), QStringLiteral("Non-person entity"));
         ASSERT_TRUE(patient.save());
         chart = patient.savedChart();
         EXPECT_EQ(chart, QStringLiteral("QUIAD000"));
@@ -213,6 +218,7 @@ TEST_P(RecordWindowsTest, NewPatientAndCaseThroughTheWindowsReachTheTables)
     EXPECT_EQ(row.text(QStringLiteral("Sex")), QStringLiteral("Male"));
     EXPECT_EQ(row.text(QStringLiteral("Phone 1")), QStringLiteral("(555)123-4567"));
     EXPECT_DOUBLE_EQ(row.number(QStringLiteral("Weight")), 72.5);
+    EXPECT_EQ(row.integer(QStringLiteral("EntityType")), 2);
     EXPECT_EQ(row.text(QStringLiteral("Billing Code")), PatientEditor::DefaultBillingCode);
 
     TformPatientList list(*session);

@@ -1,0 +1,426 @@
+#!/usr/bin/env bash
+# Fault-injection trials: does a practice stay whole whatever happens to a program writing it?
+#
+#   scripts/fault-trials.sh [--trials N] [--engine sqlite|pg|both] [--build DIR] [--only OPERATION] [--quiet]
+#
+# For every writing operation of the table below, N trials each: the operation starts, is killed
+# with SIGKILL at a random moment of its run, and then the practice is opened again and
+# `tollmarkctl check` (the engine's integrity check and the accounting invariants) must find it
+# whole; what a killed operation had reported saved must be there. After the kill trials come the
+# scenarios: disk full and a read-only practice during a write (a clear message, the practice
+# whole and opening), and two workstations writing at once (nothing lost, the lock message where
+# one chart is open twice, the check clean).
+#
+# Prints a table: operation, engine, trials, kills inside a write, breaches. Exit 0 when nothing
+# broke, 1 otherwise, 77 when the engine asked for cannot be reached (PostgreSQL needs
+# TOLLMARK_TEST_PG, as scripts/test.sh sets it).
+#
+# A module with a writing operation of its own adds one row to OPERATIONS and three small
+# functions: prep_<op> (make the practice the operation needs), run_<op> (the operation, in the
+# foreground; it is killed from outside) and, when a plain check is not all, after_<op>.
+set -uo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+trials=20
+engines=both
+build=build
+only=""
+quiet=0
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --trials) trials=$2; shift 2 ;;
+    --engine) engines=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    --only) only=$2; shift 2 ;;
+    --quiet) quiet=1; shift ;;
+    *) echo "fault-trials.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+[[ "$trials" =~ ^[0-9]+$ ]] || { echo "fault-trials.sh: --trials takes a number" >&2; exit 2; }
+
+ctl="$build/cli/tollmarkctl"
+writer="$build/tests/faults/tm_entrywriter"
+for program in "$ctl" "$writer"; do
+  [[ -x "$program" ]] || { echo "fault-trials.sh: $program is not built (cmake --build $build)" >&2; exit 2; }
+done
+
+# ---- the operations -------------------------------------------------------------------------
+# name  the largest random delay before the kill in ms on SQLite, on PostgreSQL (about the
+# operation's own run time there, so most kills land inside it)
+OPERATIONS=(
+  "create 500 2500"
+  "generate 1500 5000"
+  "entry-save 3000 3000"
+  "backup 300 1500"
+  "statements-create 1500 3000"
+  "statements-print 2500 4000"
+)
+
+work=$(mktemp -d /tmp/tollmark-faults.XXXXXX)
+export XDG_CONFIG_HOME="$work/config"
+# Our server sessions carry this name, so the trials can wait for a killed one to end.
+export PGAPPNAME="fault-trials-$$"
+pg_schemas=()
+cleanup() {
+  if [[ -n "${TOLLMARK_TEST_PG:-}" && ${#pg_schemas[@]} -gt 0 ]]; then
+    for s in "${pg_schemas[@]}"; do echo "DROP SCHEMA IF EXISTS \"$s\" CASCADE;"; done |
+      psql -q "$TOLLMARK_TEST_PG" >/dev/null 2>&1
+    psql -q "$TOLLMARK_TEST_PG" -c "DELETE FROM shared.kvdblist WHERE \"Data Path\" LIKE '$work/%'" >/dev/null 2>&1
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+say() { [[ $quiet -eq 1 ]] || echo "$@" >&2; }
+log() { echo "$@" >>"$work/log"; }
+
+engine=""     # the engine of the running trials
+folder=""     # the practice of the running trial
+counter=0
+
+# A fresh practice folder; on PostgreSQL its last part names the schema.
+new_folder() {
+  counter=$((counter + 1))
+  folder="$work/root/ft_$$_${engine}_$counter"
+  mkdir -p "$work/root"
+  [[ $engine == pg ]] && pg_schemas+=("ft_$$_${engine}_$counter")
+}
+
+# The server finishes what a killed client had sent (a COMMIT in flight still commits) and only
+# then notices the client is gone: wait for its sessions to end before looking at the practice,
+# as a workstation restarting after a crash would find it.
+settle() {
+  [[ $engine == pg ]] || return 0
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [[ "$(PGAPPNAME=fault-trials-watch psql -qtA "$TOLLMARK_TEST_PG" -c "SELECT count(*) FROM pg_stat_activity WHERE application_name = '$PGAPPNAME'" 2>/dev/null)" == 0 ]] && return 0
+    sleep 0.1
+  done
+}
+
+ctl() {
+  local extra=()
+  [[ $engine == pg ]] && extra=(--pg "$TOLLMARK_TEST_PG")
+  "$ctl" "$@" "${extra[@]}"
+}
+# The operations run in a background subshell that becomes the program itself (exec), so the kill
+# reaches the program and not a shell around it.
+exec_ctl() {
+  local extra=()
+  [[ $engine == pg ]] && extra=(--pg "$TOLLMARK_TEST_PG")
+  exec "$ctl" "$@" "${extra[@]}"
+}
+
+run_writer() {  # chart saves; exec: call it in a subshell of its own
+  if [[ $engine == pg ]]; then
+    exec "$writer" pg "$TOLLMARK_TEST_PG" "$(basename "$folder")" "$1" "$2"
+  else
+    exec "$writer" sqlite "$folder/practice.db" - "$1" "$2"
+  fi
+}
+
+
+check_whole() {   # the practice check; true when clean
+  local out
+  if out=$(ctl check "$folder" 2>&1); then return 0; fi
+  log "BREACH ($engine $folder): $out"
+  return 1
+}
+
+# SQL straight to the engine, for the trials' own counts (the program is what is under test).
+query() {
+  if [[ $engine == pg ]]; then
+    PGAPPNAME=fault-trials-watch psql -qtA "$TOLLMARK_TEST_PG" -c "SET search_path TO $(basename "$folder"); $1" | tail -1
+  else
+    sqlite3 -cmd ".timeout 15000" "$folder/practice.db" "$1"
+  fi
+}
+chart_rows() { query "SELECT count(*) FROM kvtrn WHERE \"Chart Number\" = '$1'"; }
+
+# A writer's output: "opened <chart> <rows>", then "saved <n> <rows>" after each save. True when
+# the chart holds at least the rows the last reported save left (nothing reported saved is lost).
+saved_rows_kept() {
+  local chart reported now
+  chart=$(awk '/^opened /{print $2}' "$1")
+  [[ -n "$chart" ]] || return 0
+  reported=$(awk '/^opened /{n=$3} /^saved /{n=$3} END{print n+0}' "$1")
+  now=$(chart_rows "$chart")
+  if [[ -z "$now" || $now -lt $reported ]]; then
+    log "BREACH ($engine $folder): chart $chart had $reported transactions saved, now holds ${now:-none}"
+    return 1
+  fi
+}
+
+# ---- create
+prep_create() { new_folder; }
+run_create() { exec_ctl create "$folder" --name "Trial" >/dev/null 2>&1; }
+# Killed: either no practice (a retry makes one) or a whole one; never a half-made one.
+after_create() {
+  if ctl check "$folder" >/dev/null 2>&1; then return 0; fi
+  if ! ctl create "$folder" --name "Trial" >>"$work/log" 2>&1; then
+    log "BREACH ($engine $folder): a create that was killed cannot be done again"
+    return 1
+  fi
+  check_whole
+}
+
+# ---- generate
+prep_generate() { new_folder; ctl create "$folder" >/dev/null 2>&1; }
+run_generate() { exec_ctl generate "$folder" --patients 25 --seed 7 >/dev/null 2>&1; }
+after_generate() { check_whole; }
+
+# ---- entry-save: one practice for all trials of an engine; each trial saves onto it further
+entry_practice=""
+prep_entry-save() {
+  if [[ -z "$entry_practice" ]]; then
+    new_folder
+    ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 12 --seed 3 >/dev/null 2>&1
+    entry_practice=$folder
+  fi
+  folder=$entry_practice
+}
+run_entry-save() { run_writer "#1" 1000 >"$work/writer.out" 2>>"$work/log"; }
+after_entry-save() {
+  # Every save reported done is there: the chart holds at least the rows the last one left.
+  saved_rows_kept "$work/writer.out" || return 1
+  check_whole
+}
+
+# ---- backup: one practice for all trials of an engine, backed up again and again
+backup_practice=""
+prep_backup() {
+  if [[ -z "$backup_practice" ]]; then
+    new_folder
+    ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 12 --seed 4 >/dev/null 2>&1
+    backup_practice=$folder
+  fi
+  folder=$backup_practice
+  mkdir -p "$work/backups-$engine"
+}
+run_backup() { exec_ctl backup "$folder" --out "$work/backups-$engine" --keep 2 >/dev/null 2>&1; }
+# Killed: the practice is untouched, and any backup left under its final name restores and
+# verifies (a cut-short backup never looks finished).
+after_backup() {
+  check_whole || return 1
+  local newest
+  newest=$(ls -t "$work/backups-$engine"/*.tmbackup 2>/dev/null | head -1)
+  [[ -n "$newest" ]] || return 0
+  local saved=$folder
+  new_folder
+  if ! ctl restore "$newest" "$folder" --name "Restored $counter" >>"$work/log" 2>&1; then
+    log "BREACH ($engine $saved): the backup $newest left by a killed run does not restore"
+    folder=$saved
+    return 1
+  fi
+  folder=$saved
+}
+
+# ---- statements-create: a fresh practice each trial, a standard run over all of it
+prep_statements-create() { new_folder; ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 25 --seed 5 >/dev/null 2>&1; }
+run_statements-create() { exec_ctl statements create "$folder" --type standard >/dev/null 2>&1; }
+# Killed: the statements made are whole (the check finds none without a status or with a wrong
+# one), none is left without charges, and a second run finishes the work.
+statements_without_charges() {
+  query "SELECT count(*) FROM kvsta s WHERE NOT EXISTS (SELECT 1 FROM kvtrn t WHERE t.\"Statement Number\" = s.\"Statement Number\")"
+}
+after_statements-create() {
+  check_whole || return 1
+  local empty
+  empty=$(statements_without_charges)
+  if [[ "$empty" != 0 ]]; then
+    log "BREACH ($engine $folder): $empty statements without charges after a killed run"
+    return 1
+  fi
+  ctl statements create "$folder" --type standard >>"$work/log" 2>&1 || { log "BREACH ($engine $folder): the run cannot be done again"; return 1; }
+  check_whole
+}
+
+# ---- statements-print: one practice per engine with a batch of statements, printed again and again
+print_practice=""
+print_batch=""
+prep_statements-print() {
+  if [[ -z "$print_practice" ]]; then
+    new_folder
+    ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 25 --seed 6 >/dev/null 2>&1
+    print_batch=$(ctl statements create "$folder" --type standard 2>/dev/null | sed -nE 's/.*\(batch ([0-9]+).*/\1/p')
+    print_practice=$folder
+  fi
+  folder=$print_practice
+  rm -f "$work"/statements.pdf*
+}
+run_statements-print() { exec_ctl statements print "$folder" --batch "${print_batch:-1}" --out "$work/statements.pdf" >/dev/null 2>&1; }
+# Killed: the practice is whole, and a file under the final name is a whole PDF.
+after_statements-print() {
+  check_whole || return 1
+  local pdf="$work/statements.pdf"
+  [[ -f "$pdf" ]] || return 0
+  if [[ "$(head -c 5 "$pdf")" != "%PDF-" ]] || ! tail -c 64 "$pdf" | grep -q '%%EOF'; then
+    log "BREACH ($engine $folder): a cut-short PDF under the final name"
+    return 1
+  fi
+}
+
+# ---- one operation's trials
+declare -A table_trials table_kills table_breaches
+rows=()
+
+trial_ops() {
+  local name=$1 window=$2 n kills=0 breaches=0 delay pid
+  for ((n = 1; n <= trials; n++)); do
+    "prep_$name"
+    delay=$(( (RANDOM * 32768 + RANDOM) % (window + 1) ))
+    ("run_$name") &
+    pid=$!
+    sleep "$((delay / 1000)).$(printf '%03d' $((delay % 1000)))"
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -KILL "$pid" 2>/dev/null && kills=$((kills + 1))
+    fi
+    wait "$pid" 2>/dev/null
+    settle
+    "after_$name" || breaches=$((breaches + 1))
+  done
+  rows+=("$name $engine $trials $kills $breaches")
+  say "$name on $engine: $trials trials, $kills killed inside a write, $breaches breaches"
+  total_breaches=$((total_breaches + breaches))
+}
+
+# ---- scenarios: disk full, read-only, two writers at once
+scenario() {  # name engine result(ok|FAILED) detail
+  rows+=("$1 $engine 1 - $([[ $2 == ok ]] && echo 0 || echo 1)")
+  say "$1 on $engine: $2 ${3:-}"
+  [[ $2 == ok ]] || { total_breaches=$((total_breaches + 1)); log "SCENARIO $1 ($engine): $3"; }
+}
+
+scenario_disk_full() {
+  # A file-size limit on the process: writing past it fails as a full disk does.
+  new_folder
+  ctl create "$folder" >/dev/null 2>&1
+  local size limit err
+  size=$(du -k "$folder/practice.db" | cut -f1)
+  limit=$((size + 256))
+  err=$( (trap '' XFSZ; ulimit -f "$limit"; exec "$ctl" generate "$folder" --patients 400) 2>&1 >/dev/null)
+  local rc=$?
+  if [[ $rc -ne 1 ]] || ! grep -qiE "full|too large|disk" <<<"$err"; then
+    scenario disk-full FAILED "exit $rc: $err"; return
+  fi
+  if ! check_whole; then scenario disk-full FAILED "the practice is not whole after a full disk"; return; fi
+  scenario disk-full ok
+}
+
+scenario_backup_disk_full() {
+  # A backup that runs out of room: exit 1 with a message, nothing left under a backup's name, the
+  # practice whole.
+  new_folder
+  ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 12 --seed 6 >/dev/null 2>&1
+  mkdir -p "$work/full-backups"
+  local err rc
+  err=$( (trap '' XFSZ; ulimit -f 200; exec "$ctl" backup "$folder" --out "$work/full-backups") 2>&1 >/dev/null)
+  rc=$?
+  if [[ $rc -ne 1 || -z "$err" ]]; then scenario backup-full FAILED "exit $rc: $err"; return; fi
+  if [[ -n "$(ls -A "$work/full-backups")" ]]; then
+    scenario backup-full FAILED "left behind: $(ls "$work/full-backups")"; return
+  fi
+  check_whole && scenario backup-full ok || scenario backup-full FAILED "the practice is not whole"
+}
+
+scenario_read_only() {
+  # The practice may not be written by the user running the tool: told so, nothing written.
+  new_folder
+  ctl create "$folder" >/dev/null 2>&1
+  local before err rc
+  before=$(md5sum <"$folder/practice.db")
+  if [[ $EUID -eq 0 ]]; then
+    chmod 755 "$work" "$work/root" "$folder"; chmod 644 "$folder"/*
+    err=$(setpriv --reuid=nobody --regid=nogroup --clear-groups env XDG_CONFIG_HOME="$work/nobody" \
+            "$ctl" generate "$folder" --patients 5 2>&1 >/dev/null)
+    rc=$?
+  else
+    chmod a-w "$folder" "$folder/practice.db"
+    err=$("$ctl" generate "$folder" --patients 5 2>&1 >/dev/null)
+    rc=$?
+    chmod u+w "$folder" "$folder/practice.db"
+  fi
+  if [[ $rc -ne 1 ]] || ! grep -q "no permission to" <<<"$err"; then
+    scenario read-only FAILED "exit $rc: $err"; return
+  fi
+  if [[ "$(md5sum <"$folder/practice.db")" != "$before" ]]; then
+    scenario read-only FAILED "the practice file changed"; return
+  fi
+  check_whole && scenario read-only ok || scenario read-only FAILED "the practice is not whole"
+}
+
+scenario_two_writers() {  # name chartA chartB
+  local name=$1 rc1 rc2
+  new_folder
+  ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 12 --seed 5 >/dev/null 2>&1
+  (run_writer "$2" 8 >"$work/w1.out" 2>"$work/w1.err") & local p1=$!
+  (run_writer "$3" 8 >"$work/w2.out" 2>"$work/w2.err") & local p2=$!
+  wait $p1; rc1=$?
+  wait $p2; rc2=$?
+  if ! saved_rows_kept "$work/w1.out" || ! saved_rows_kept "$work/w2.out"; then
+    scenario "$name" FAILED "saved transactions are missing"; return
+  fi
+  if [[ $2 == "$3" ]]; then
+    # One chart twice: the second workstation is refused with the lock message, or (when the
+    # first was done already) both saved.
+    if grep -q '^refused' "$work/w1.out" "$work/w2.out" && ! grep -qh '^box: .*locked' "$work/w1.err" "$work/w2.err"; then
+      scenario "$name" FAILED "refused without the lock message"; return
+    fi
+  elif [[ $rc1 -ne 0 || $rc2 -ne 0 ]]; then
+    scenario "$name" FAILED "a writer failed: $(cat "$work/w1.err" "$work/w2.err")"; return
+  fi
+  check_whole && scenario "$name" ok || scenario "$name" FAILED "the check found breaches"
+}
+
+# ---- run
+total_breaches=0
+case $engines in
+  both) engine_list=(sqlite pg) ;;
+  sqlite|pg) engine_list=("$engines") ;;
+  *) echo "fault-trials.sh: --engine is sqlite, pg or both" >&2; exit 2 ;;
+esac
+
+ran=0
+for engine in "${engine_list[@]}"; do
+  if [[ $engine == pg ]]; then
+    if [[ -z "${TOLLMARK_TEST_PG:-}" ]]; then
+      say "PostgreSQL: TOLLMARK_TEST_PG is not set; its trials are not run"
+      continue
+    fi
+    if ! psql -q "$TOLLMARK_TEST_PG" -c "SELECT 1" >/dev/null 2>&1; then
+      echo "fault-trials.sh: the PostgreSQL server of TOLLMARK_TEST_PG cannot be reached" >&2
+      exit 1
+    fi
+  fi
+  ran=$((ran + 1))
+  entry_practice=""
+  backup_practice=""
+  for row in "${OPERATIONS[@]}"; do
+    read -r name window_sqlite window_pg <<<"$row"
+    [[ -z "$only" || "$only" == "$name" ]] || continue
+    if [[ $engine == pg ]]; then trial_ops "$name" "$window_pg"; else trial_ops "$name" "$window_sqlite"; fi
+  done
+  if [[ -z "$only" ]]; then
+    if [[ $engine == sqlite ]]; then
+      # A size limit and file modes bind the local engine's own files; a server has its own disk.
+      scenario_disk_full
+      scenario_backup_disk_full
+      scenario_read_only
+    fi
+    scenario_two_writers two-charts "#1" "#2"
+    scenario_two_writers one-chart "#1" "#1"
+  fi
+done
+[[ $ran -gt 0 ]] || exit 77
+
+printf '\n%-12s %-7s %7s %20s %9s\n' operation engine trials "kills inside a write" breaches
+for row in "${rows[@]}"; do
+  read -r a b c d e <<<"$row"
+  printf '%-12s %-7s %7s %20s %9s\n' "$a" "$b" "$c" "$d" "$e"
+done
+if [[ $total_breaches -gt 0 ]]; then
+  echo
+  cat "$work/log"
+  exit 1
+fi
+exit 0
