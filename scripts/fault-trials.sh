@@ -52,8 +52,8 @@ OPERATIONS=(
   "generate 1500 5000"
   "entry-save 3000 3000"
   "backup 300 1500"
-  "statements-create 1500 3000"
-  "statements-print 2500 4000"
+  "statements-create 400 1500"
+  "statements-print 700 2000"
 )
 
 work=$(mktemp -d /tmp/tollmark-faults.XXXXXX)
