@@ -443,7 +443,7 @@ std::optional<Value> RecordFields::read(const QString& column, QString* why) con
         const QString code = static_cast<QComboBox*>(w)->currentData().toString();
         if (code.isEmpty())
             return Value();
-        return f && isNumberType(f->type) ? Value(code.toLongLong()) : Value(code);
+        return f && isNumberType(f->type) ? Value(std::int64_t(code.toLongLong())) : Value(code);
     }
     if (kind == u"lookup") {
         QString t;
