@@ -143,13 +143,21 @@ QStringList Connection::integrityProblems()
         auto st = prepare(sql);
         return st->next() ? st->value(0, FieldType::Memo).toString() : QString();
     };
-    bool amcheck = !scalarText(QStringLiteral("SELECT extname FROM pg_extension WHERE extname = 'amcheck'")).isEmpty();
+    // The checking functions live in the schema the extension was made in, which need not be on
+    // this practice's search path: they are called by that schema's name.
+    const QString whereAmcheck = QStringLiteral(
+        "SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace WHERE e.extname = 'amcheck'");
+    QString amcheckSchema = scalarText(whereAmcheck);
+    bool amcheck = !amcheckSchema.isEmpty();
     if (!amcheck && m_depth == 0) {
         // The checking functions come with the server; installing them needs the rights to.
         const QString readOnly = scalarText(QStringLiteral("SELECT current_setting('default_transaction_read_only')"));
         try {
-            m_engine->exec(QStringLiteral("SET default_transaction_read_only TO off; CREATE EXTENSION IF NOT EXISTS amcheck"));
-            amcheck = true;
+            // In public, so that dropping a practice's schema does not take the extension along.
+            m_engine->exec(QStringLiteral(
+                "SET default_transaction_read_only TO off; CREATE EXTENSION IF NOT EXISTS amcheck SCHEMA public"));
+            amcheckSchema = scalarText(whereAmcheck);
+            amcheck = !amcheckSchema.isEmpty();
         } catch (const DataError&) {
         }
         m_engine->exec(readOnly == u"on" ? QStringLiteral("SET default_transaction_read_only TO on") : QStringLiteral("SET default_transaction_read_only TO off"));
@@ -175,7 +183,7 @@ QStringList Connection::integrityProblems()
             lastTable = table;
         }
         if (!index.isEmpty() && amcheck)
-            collect(QStringLiteral("SELECT 'ok' FROM (SELECT bt_index_check(CAST(? AS regclass), true)) n"),
+            collect(QStringLiteral("SELECT 'ok' FROM (SELECT %1.bt_index_check(CAST(? AS regclass), true)) n").arg(quoteIdent(amcheckSchema)),
                     QStringLiteral("index %1").arg(index), index);
     }
     return problems;
