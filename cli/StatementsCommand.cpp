@@ -7,6 +7,7 @@
 #include "FixedSession.h"
 #include "MessageBoxes.h"
 #include "PracticeStore.h"
+#include "Session.h"
 #include "Settings.h"
 #include "StatementCreation.h"
 #include "StatementPrint.h"
@@ -140,6 +141,25 @@ PracticeStore storeOf(const Parsed& p)
     return p.has("pg") ? PracticeStore(ServerType::Remote, p.value("pg")) : PracticeStore(ServerType::Local);
 }
 
+// The practice open for a run: its connection with the system clock, the console's boxes and the
+// session over them. `session` is empty when there is no practice (said on `err`).
+struct PracticeSession {
+    PracticeSession(const Parsed& p, QTextStream& err) : store(storeOf(p)), boxes(err)
+    {
+        connection = open(p, store, err);
+        if (!connection)
+            return;
+        connection->setClock(&clock);
+        session = std::make_unique<FixedSession>(*connection, boxes, clock, settings);
+    }
+    PracticeStore store;
+    SystemClock clock;
+    ConsoleBoxes boxes;
+    Settings settings;
+    std::unique_ptr<Connection> connection;
+    std::unique_ptr<FixedSession> session;
+};
+
 int runCreate(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     int code = 0;
@@ -183,15 +203,10 @@ int runCreate(const QStringList& args, QTextStream& out, QTextStream& err)
         return 1;
     }
 
-    PracticeStore store = storeOf(*p);
-    std::unique_ptr<Connection> c = open(*p, store, err);
-    if (!c)
+    PracticeSession practice(*p, err);
+    if (!practice.session)
         return 1;
-    SystemClock clock;
-    c->setClock(&clock);
-    ConsoleBoxes boxes(err);
-    Settings settings;
-    FixedSession session(*c, boxes, clock, settings);
+    Session& session = *practice.session;
     r.showMessages = false;
     err.flush();
     ConsoleProgress progress(p->has("quiet"));
@@ -231,15 +246,10 @@ int runPrint(const QStringList& args, QTextStream& out, QTextStream& err)
         return 1;
     }
 
-    PracticeStore store = storeOf(*p);
-    std::unique_ptr<Connection> c = open(*p, store, err);
-    if (!c)
+    PracticeSession practice(*p, err);
+    if (!practice.session)
         return 1;
-    SystemClock clock;
-    c->setClock(&clock);
-    ConsoleBoxes boxes(err);
-    Settings settings;
-    FixedSession session(*c, boxes, clock, settings);
+    Session& session = *practice.session;
     // The file is written through a temporary name first: a failed write leaves nothing under
     // `path`, and the statements are marked billed only once the file is there.
     const StatementPrint::Outcome o = StatementPrint::printBatch(
