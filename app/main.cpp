@@ -11,6 +11,7 @@
 #include "BackupWindows.h"
 #include "ConfigFolder.h"
 #include "LastConnection.h"
+#include "ClaimWindows.h"
 #include "MasterFileWindows.h"
 #include "PracticeDatabase.h"
 #include "QtMessageBoxes.h"
@@ -67,6 +68,7 @@ int main(int argc, char* argv[])
     registerCodeWindows();
     registerTransactionWindows();
     registerReportWindows();
+    registerClaimWindows();
     registerSecurityWindows();
     registerBackupWindows();
 

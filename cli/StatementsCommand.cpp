@@ -267,11 +267,6 @@ int runPrint(const QStringList& args, QTextStream& out, QTextStream& err)
 
 } // namespace
 
-bool statementsDrawPages(int argc, char* argv[])
-{
-    return argc > 2 && qstrcmp(argv[1], "statements") == 0 && qstrcmp(argv[2], "print") == 0;
-}
-
 int runStatementsCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     if (args.isEmpty())

@@ -11,6 +11,3 @@ int runStatementsCommand(const QStringList& args, QTextStream& out, QTextStream&
 extern const char* const StatementsArguments;
 extern const char* const StatementsSummary;
 extern const char* const StatementsDetails;
-
-// Whether the command line asks for a run that draws pages, so that main() starts a GUI application.
-bool statementsDrawPages(int argc, char* argv[]);

@@ -7,6 +7,7 @@
 // wrongly).
 
 #include "BackupManifest.h"
+#include "ClaimsCommand.h"
 #include "Clock.h"
 #include "Connection.h"
 #include "ConsoleProgress.h"
@@ -22,12 +23,12 @@
 #include "PracticeRestore.h"
 #include "PracticeStore.h"
 #include "PracticeSummary.h"
+#include "ReportCommand.h"
 #include "SampleGenerator.h"
 #include "Settings.h"
 #include "StatementsCommand.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -39,7 +40,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <memory>
 #include <optional>
 
 namespace {
@@ -74,6 +74,7 @@ int runCheck(const QStringList &args, Console &console);
 int runBackup(const QStringList &args, Console &console);
 int runRestore(const QStringList &args, Console &console);
 int runStatements(const QStringList &args, Console &console) { return runStatementsCommand(args, console.out, console.err); }
+int runReport(const QStringList &args, Console &console) { return ReportCommand::run(args, console.out, console.err); }
 
 const char *const EngineHelp =
     "The practice lives in <folder> (SQLite, the default), or with --pg in the PostgreSQL\n"
@@ -101,8 +102,10 @@ const Command Commands[] = {
      "Checks that each charge's amounts paid equal its applications by payer, that each payment's\n"
      "unapplied amount equals its amount less its applications, that every application names\n"
      "existing transactions, that every claim and statement number names an existing row, and that\n"
-     "each patient's stored balances equal their recomputation. Every breach is printed. On a\n"
-     "terminal the progress goes to stderr (not with --quiet).\n",
+     "each patient's stored balances equal their recomputation; and that every claim carries a charge,\n"
+     "no billing charge is on a claim, a claim of charges only has their sum as its amount and its\n"
+     "statuses are claim status codes. Every breach is printed. On a terminal the progress goes to\n"
+     "stderr (not with --quiet).\n",
      runCheck},
     {"backup", "<folder> --out DIR [--keep N] [--pg CONNINFO]",
      "Back up a practice into a dated file in DIR, with its manifest.",
@@ -123,6 +126,9 @@ const Command Commands[] = {
      "backup's practice name).\n",
      runRestore},
     {"statements", StatementsArguments, StatementsSummary, StatementsDetails, runStatements},
+    {"claims", ClaimsCommand::Arguments, ClaimsCommand::Summary, ClaimsCommand::Details,
+     [](const QStringList &args, Console &console) { return ClaimsCommand::run(args, console.out, console.err); }},
+    {"report", ReportCommand::Arguments, ReportCommand::Summary, ReportCommand::Details, runReport},
 };
 
 const Command *findCommand(const QString &name)
@@ -621,16 +627,7 @@ int dispatch(QStringList args, Console &console)
 
 int main(int argc, char *argv[])
 {
-    // Commands that draw pages (PDF) need the fonts of a GUI application, without a display.
-    std::unique_ptr<QCoreApplication> application;
-    if (statementsDrawPages(argc, argv)) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        application = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        application = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    QCoreApplication &app = *application;
+    const std::unique_ptr<QCoreApplication> app = ReportCommand::application(argc, argv);
     QCoreApplication::setApplicationName(ProgramName);
     QCoreApplication::setApplicationVersion(QStringLiteral(TOLLMARK_VERSION));
     PracticeDatabase::registerProcedures();

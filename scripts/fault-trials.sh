@@ -40,7 +40,8 @@ done
 
 ctl="$build/cli/tollmarkctl"
 writer="$build/tests/faults/tm_entrywriter"
-for program in "$ctl" "$writer"; do
+release="$build/tests/faults/tm_claimsrelease"
+for program in "$ctl" "$writer" "$release"; do
   [[ -x "$program" ]] || { echo "fault-trials.sh: $program is not built (cmake --build $build)" >&2; exit 2; }
 done
 
@@ -51,9 +52,11 @@ OPERATIONS=(
   "create 500 2500"
   "generate 1500 5000"
   "entry-save 3000 3000"
+  "report 1500 3000"
   "backup 300 1500"
   "statements-create 400 1500"
   "statements-print 700 2000"
+  "claims-create 800 4000"
 )
 
 work=$(mktemp -d /tmp/tollmark-faults.XXXXXX)
@@ -186,6 +189,28 @@ after_entry-save() {
   check_whole
 }
 
+# ---- report: a report file is whole under its name or not there at all; the practice untouched
+report_practice=""
+prep_report() {
+  if [[ -z "$report_practice" ]]; then
+    new_folder
+    ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 25 --seed 5 >/dev/null 2>&1
+    report_practice=$folder
+  fi
+  folder=$report_practice
+  rm -f "$work/report.pdf"
+}
+run_report() {
+  exec_ctl report "$folder" "Patient Day Sheet" --from 2020-01-01 --to 2026-12-31 --out "$work/report.pdf" >/dev/null 2>&1
+}
+after_report() {
+  if [[ -f "$work/report.pdf" ]] && [[ "$(tail -c 32 "$work/report.pdf" | grep -c '%%EOF')" == 0 ]]; then
+    log "BREACH ($engine $folder): a killed report left a partial file under its name"
+    return 1
+  fi
+  check_whole
+}
+
 # ---- backup: one practice for all trials of an engine, backed up again and again
 backup_practice=""
 prep_backup() {
@@ -258,6 +283,26 @@ after_statements-print() {
     log "BREACH ($engine $folder): a cut-short PDF under the final name"
     return 1
   fi
+}
+
+# ---- claims-create: the creation run over a practice whose charges were all made unbilled.
+# Killed: the claims made so far are whole (their charges, amounts and statuses) and the rest of
+# the charges stay unbilled for the next run.
+prep_claims-create() {
+  new_folder
+  ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 40 --seed 5 >/dev/null 2>&1
+  if [[ $engine == pg ]]; then
+    "$release" pg "$TOLLMARK_TEST_PG" "$(basename "$folder")" 2>>"$work/log"
+  else
+    "$release" sqlite "$folder/practice.db" - 2>>"$work/log"
+  fi
+}
+run_claims-create() { exec_ctl claims create "$folder" --quiet >/dev/null 2>&1; }
+after_claims-create() {
+  check_whole || return 1
+  # A second run places what the killed one left, and the practice is still whole.
+  ctl claims create "$folder" --quiet >/dev/null 2>&1
+  check_whole
 }
 
 # ---- one operation's trials
@@ -394,6 +439,7 @@ for engine in "${engine_list[@]}"; do
   fi
   ran=$((ran + 1))
   entry_practice=""
+  report_practice=""
   backup_practice=""
   for row in "${OPERATIONS[@]}"; do
     read -r name window_sqlite window_pg <<<"$row"

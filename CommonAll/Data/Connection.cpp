@@ -143,25 +143,29 @@ QStringList Connection::integrityProblems()
         auto st = prepare(sql);
         return st->next() ? st->value(0, FieldType::Memo).toString() : QString();
     };
-    // The checking functions live in the schema the extension was made in, which need not be on
-    // this practice's search path: they are called by that schema's name.
-    const QString whereAmcheck = QStringLiteral(
-        "SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace WHERE e.extname = 'amcheck'");
-    QString amcheckSchema = scalarText(whereAmcheck);
-    bool amcheck = !amcheckSchema.isEmpty();
-    if (!amcheck && m_depth == 0) {
-        // The checking functions come with the server; installing them needs the rights to.
+    // The checking functions, called by the schema they live in: a practice's own schema may be
+    // dropped (with an extension installed into it) while another workstation checks.
+    const QString amcheckSql = QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace "
+                                              "WHERE e.extname = 'amcheck'");
+    QString amcheckSchema = scalarText(amcheckSql);
+    if (amcheckSchema.isEmpty() && m_depth == 0) {
+        // They come with the server; installing them needs the rights to. The shared public schema
+        // outlives every practice; a server without one gets them in the practice's schema.
         const QString readOnly = scalarText(QStringLiteral("SELECT current_setting('default_transaction_read_only')"));
-        try {
-            // In public, so that dropping a practice's schema does not take the extension along.
-            m_engine->exec(QStringLiteral(
-                "SET default_transaction_read_only TO off; CREATE EXTENSION IF NOT EXISTS amcheck SCHEMA public"));
-            amcheckSchema = scalarText(whereAmcheck);
-            amcheck = !amcheckSchema.isEmpty();
-        } catch (const DataError&) {
+        m_engine->exec(QStringLiteral("SET default_transaction_read_only TO off"));
+        for (const QString& create : {QStringLiteral("CREATE EXTENSION IF NOT EXISTS amcheck SCHEMA public"),
+                                      QStringLiteral("CREATE EXTENSION IF NOT EXISTS amcheck")}) {
+            try {
+                m_engine->exec(create);
+                break;
+            } catch (const DataError&) {
+                // Another workstation installing at the same moment, or no rights: looked up below.
+            }
         }
         m_engine->exec(readOnly == u"on" ? QStringLiteral("SET default_transaction_read_only TO on") : QStringLiteral("SET default_transaction_read_only TO off"));
+        amcheckSchema = scalarText(amcheckSql);
     }
+    const bool amcheck = !amcheckSchema.isEmpty();
     QList<std::pair<QString, QString>> tables;   // table, its first index (or empty)
     {
         auto st = prepare(QStringLiteral(

@@ -446,10 +446,37 @@ private:
 
 } // namespace
 
+namespace {
+
+// A writer killed in the middle of a transaction in rollback-journal mode (a practice being
+// created, before it switches to WAL) leaves a hot journal beside the file. A read-only connection
+// cannot roll it back and refuses every read ("attempt to write a readonly database"), so a look
+// at the file would report it damaged or unwritable. Rolling it back is the engine's own recovery
+// and puts the file back as it was before that transaction, so it is done first, when allowed.
+void rollBackHotJournal(const QString& databaseFile)
+{
+    const QFileInfo journal(databaseFile + QStringLiteral("-journal"));
+    if (!journal.exists() || journal.size() == 0 || !QFileInfo(databaseFile).isWritable()
+        || !QFileInfo(journal.absolutePath()).isWritable())
+        return;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(databaseFile.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+        == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 15000);
+        // The first read of the schema rolls the hot journal back.
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(db);
+}
+
+} // namespace
+
 std::unique_ptr<Engine> openSqliteEngine(const QString& databaseFile, bool create, bool readOnly)
 {
     if (!create && !QFileInfo::exists(databaseFile))
         throw DataError(DataError::EngineError, QStringLiteral("The database %1 does not exist.").arg(databaseFile));
+    if (readOnly)
+        rollBackHotJournal(databaseFile);
     sqlite3* db = nullptr;
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0))
                     | SQLITE_OPEN_NOMUTEX;

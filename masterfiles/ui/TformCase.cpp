@@ -119,7 +119,7 @@ void TformCase::build()
     auto finish = [&](QWidget* w) { gridOf(w)->setRowStretch(gridOf(w)->rowCount(), 1); };
 
     // Personal.
-    QWidget* p = page(CasePage::Personal, QStringLiteral("Personal"));
+    QWidget* p = page(CasePage::Personal, QStringLiteral("&Personal"));
     f.readOnly(QStringLiteral("Case Number"), p);
     f.choice(QStringLiteral("Marital Status"),
              {QStringLiteral("Single"), QStringLiteral("Married"), QStringLiteral("Divorced"), QStringLiteral("Widowed"),
@@ -153,7 +153,7 @@ void TformCase::build()
     finish(p);
 
     // Account.
-    p = page(CasePage::Account, QStringLiteral("Account"));
+    p = page(CasePage::Account, QStringLiteral("&Account"));
     f.lookup(QStringLiteral("Guarantor"), people(), p);
     f.lookup(QStringLiteral("Assigned Provider"), providers(), p);
     f.lookup(QStringLiteral("Referring Provider"), providers(QStringLiteral("KVRPH")), p);
@@ -194,7 +194,7 @@ void TformCase::build()
     finish(p);
 
     // Diagnosis: as many fields as the practice uses, each with its present-on-admission flag.
-    p = page(CasePage::Diagnosis, QStringLiteral("Diagnosis"));
+    p = page(CasePage::Diagnosis, QStringLiteral("&Diagnosis"));
     const CodeSource diagnoses = CodeSource::of(QStringLiteral("KVDIA"), QStringLiteral("Code 1"), {QStringLiteral("Description")}, true);
     Rows diagnosisRows, poaRows;
     for (int n = 1; n <= m_editor.options().numberOfDiagnosis; ++n) {
@@ -209,7 +209,7 @@ void TformCase::build()
     finish(p);
 
     // Condition.
-    p = page(CasePage::Condition, QStringLiteral("Condition"));
+    p = page(CasePage::Condition, QStringLiteral("C&ondition"));
     f.choice(QStringLiteral("Illness Indicator"), {QStringLiteral("Illness"), QStringLiteral("Injury"), QStringLiteral("LMP")}, p);
     f.choice(QStringLiteral("Related to Accident"), {QStringLiteral("No"), QStringLiteral("Yes"), QStringLiteral("Auto")}, p);
     f.choice(QStringLiteral("Nature of Accident"),
@@ -230,7 +230,7 @@ void TformCase::build()
     finish(p);
 
     // Miscellaneous.
-    p = page(CasePage::Miscellaneous, QStringLiteral("Miscellaneous"));
+    p = page(CasePage::Miscellaneous, QStringLiteral("&Miscellaneous"));
     f.choice(QStringLiteral("Policy Type"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, p);
     f.choice(QStringLiteral("Eligibility Verified"), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}, p);
     f.addRows(gridOf(p), plain({"Outside Lab Work", "Lab Charges", "Local Use A", "Local Use B", "Prior Authorization No", "Extra 1",
@@ -254,7 +254,7 @@ void TformCase::build()
     // The three policies.
     const CodeSource carriers = CodeSource::of(QStringLiteral("KVINS"), QStringLiteral("Code"), {QStringLiteral("Name")});
     for (int n = 1; n <= 3; ++n) {
-        p = page(CaseEditor::policyPage(n), n == 1 ? QStringLiteral("Policy 1") : n == 2 ? QStringLiteral("Policy 2") : QStringLiteral("Policy 3"));
+        p = page(CaseEditor::policyPage(n), n == 1 ? QStringLiteral("Policy &1") : n == 2 ? QStringLiteral("Policy &2") : QStringLiteral("Policy &3"));
         QGridLayout* grid = gridOf(p);
         f.lookup(policyColumn("Insurance Carrier #%1", n), carriers, p);
         f.lookup(policyColumn("Insured #%1", n), people(), p);
@@ -307,7 +307,7 @@ void TformCase::build()
     }
 
     // Medicaid and Tricare.
-    p = page(CasePage::Medicaid, QStringLiteral("Medicaid/Tricare"));
+    p = page(CasePage::Medicaid, QStringLiteral("Medica&id/Tricare"));
     f.choice(QStringLiteral("Champus Nonavailability"), {QStringLiteral("NA statement not needed"), QStringLiteral("NA statement obtained")}, p);
     f.choice(QStringLiteral("Champus Branch of Service"),
              {QStringLiteral("Army"), QStringLiteral("Air Force"), QStringLiteral("Marines"), QStringLiteral("Navy"),
@@ -327,12 +327,12 @@ void TformCase::build()
     finish(p);
 
     // Comment.
-    p = page(CasePage::Comment, QStringLiteral("Comment"));
+    p = page(CasePage::Comment, QStringLiteral("Comme&nt"));
     f.addRows(gridOf(p), {{QStringLiteral("Comment"), QStringLiteral("Comment")}, {QStringLiteral("Notes"), QStringLiteral("Notes")}}, 0);
     finish(p);
 
     // Institutional claim data.
-    p = page(CasePage::Institutional, QStringLiteral("UB-04"));
+    p = page(CasePage::Institutional, QStringLiteral("&UB-04"));
     f.lookup(QStringLiteral("Operating_Provider"), providers(), p);
     f.lookup(QStringLiteral("Other_Provider"), providers(), p);
     f.addRows(gridOf(p), plain({"Operating_Provider", "Operating_Provider_Type", "Other_Provider", "Other_Provider_Type",

@@ -4,11 +4,13 @@
 #include "GuarantorLedgerReport.h"
 #include "MessageBoxes.h"
 #include "PatientLedgerReport.h"
+#include "ReportCatalog.h"
 #include "Session.h"
 #include "Settings.h"
 #include "ShellSession.h"
 #include "TFormTransactionEntry.h"
 #include "TformLedgerChart.h"
+#include "TformReportCriteria.h"
 #include "TformReportPreview.h"
 #include "TMainForm.h"
 #include "WorkspaceWindows.h"
@@ -73,10 +75,52 @@ QWidget* openLedger(WorkspaceContext& context, Ledger ledger)
     }
 }
 
+// A report of the catalogue: its criteria, then the preview with print, PDF and CSV.
+QWidget* openCatalogReport(WorkspaceContext& context, const QString& name)
+{
+    if (!context.session.hasPractice())
+        return nullptr;
+    Session& session = context.session;
+    const auto entry = ReportCatalog::find(name);
+    if (!entry)
+        return nullptr;
+    TformReportCriteria dialog(session, *entry, &context.main);
+    if (dialog.exec() != QDialog::Accepted)
+        return nullptr;
+    try {
+        auto* preview = new TformReportPreview(ReportCatalog::build(session, *entry, dialog.request()), session.boxes(),
+                                               session.settings());
+        preview->setObjectName(QStringLiteral("TformReport"));
+        return preview;
+    } catch (const DataError& e) {
+        session.boxes().error(e.text());
+        return nullptr;
+    }
+}
+
 } // namespace
 
 void registerReportWindows()
 {
+    // The Reports menu's commands whose reports are built; the others stay disabled.
+    const struct {
+        const char* command;
+        const char* report;
+    } catalogue[] = {
+        {"PatientAging", "Patient Aging"},
+        {"PrimaryInsuranceAging", "Primary Insurance Aging"},
+        {"SecondaryInsuranceAging", "Secondary Insurance Aging"},
+        {"TertiaryInsuranceAging", "Tertiary Insurance Aging"},
+        {"PatientDaySheet", "Patient Day Sheet"},
+        {"ProcedureDaySheet", "Procedure Day Sheet"},
+        {"PaymentDaySheet", "Payment Day Sheet"},
+        {"AnalysisReports", "Practice Analysis"},
+    };
+    for (const auto& c : catalogue)
+        WorkspaceWindows::add(QString::fromLatin1(c.command), [report = QString::fromLatin1(c.report)](WorkspaceContext& context) {
+            return openCatalogReport(context, report);
+        });
+
     const auto patient = [](WorkspaceContext& context) { return openLedger(context, Ledger::Patient); };
     WorkspaceWindows::add(QStringLiteral("PatientLedger"), patient);
     WorkspaceWindows::add(QStringLiteral("PatientLedgerReport"), patient);

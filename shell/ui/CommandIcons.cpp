@@ -3,6 +3,9 @@
 #include <QFont>
 #include <QHash>
 #include <QPainter>
+#include <QPen>
+#include <QPolygonF>
+#include <algorithm>
 #include <QPixmap>
 
 namespace CommandIcons {
@@ -56,6 +59,40 @@ QIcon icon(const QString& id, const QString& menu, const QString& caption)
     }
     cache.insert(id, result);
     return result;
+}
+
+QIcon programIcon()
+{
+    static const QIcon icon = [] {
+        QIcon result;
+        for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+            QPixmap pixmap(size, size);
+            pixmap.fill(Qt::transparent);
+            QPainter p(&pixmap);
+            p.setRenderHint(QPainter::Antialiasing);
+            const qreal s = size;
+            // The tile.
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0x12, 0x6e, 0x82));
+            p.drawRoundedRect(QRectF(0.5, 0.5, s - 1, s - 1), s / 5.5, s / 5.5);
+            // The ledger page with its ruled lines.
+            const QRectF page(s * 0.22, s * 0.16, s * 0.56, s * 0.68);
+            p.setBrush(QColor(0xfa, 0xf7, 0xee));
+            p.drawRoundedRect(page, s / 24.0, s / 24.0);
+            p.setPen(QPen(QColor(0x9a, 0xb8, 0xc2), std::max(1.0, s / 40.0)));
+            for (int i = 1; i <= 4; ++i) {
+                const qreal y = page.top() + page.height() * i / 5.5;
+                p.drawLine(QPointF(page.left() + s * 0.06, y), QPointF(page.right() - s * 0.06, y));
+            }
+            // The tally mark: a check across the page.
+            p.setPen(QPen(QColor(0xe0, 0x8a, 0x1e), std::max(1.5, s / 11.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPolyline(QPolygonF{QPointF(s * 0.34, s * 0.55), QPointF(s * 0.46, s * 0.68), QPointF(s * 0.70, s * 0.36)});
+            p.end();
+            result.addPixmap(pixmap);
+        }
+        return result;
+    }();
+    return icon;
 }
 
 } // namespace CommandIcons

@@ -7,6 +7,9 @@
 // mark drawn from its caption.
 namespace CommandIcons {
 QIcon icon(const QString& id, const QString& menu, const QString& caption);
+// The program's own icon, for the main window and every window of the workspace: a ledger page
+// with a tally mark on the practice's teal.
+QIcon programIcon();
 // The caption without its accelerator and trailing dots ("&Open Practice..." -> "Open Practice").
 QString plainCaption(const QString& caption);
 } // namespace CommandIcons

@@ -48,6 +48,9 @@ TMainForm::TMainForm(ShellSession& session, QtShellUi& ui, QWidget* parent)
     : QMainWindow(parent), m_session(session), m_ui(ui)
 {
     setObjectName(QStringLiteral("TMainForm"));
+    // Every window without an icon of its own (the workspace's, the dialogs) takes the program's.
+    QApplication::setWindowIcon(CommandIcons::programIcon());
+    setWindowIcon(CommandIcons::programIcon());
     m_commands = std::make_unique<MainCommands>(session, ui, *this);
 
     auto* central = new QWidget(this);

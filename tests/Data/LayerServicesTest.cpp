@@ -1,5 +1,6 @@
 #include "AuditTriggers.h"
 #include "Checksum.h"
+#include "Connection.h"
 #include "DataConnector.h"
 #include "DataError.h"
 #include "EngineFixture.h"
@@ -12,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -255,6 +257,36 @@ TEST_P(LayerServicesTest, LostServerConnectionGivesAClearErrorAndKeepsNothing)
     }
     victim.reset();
     EXPECT_EQ(TcpQuery::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM KVPAT")).toInt(), 0);
+}
+
+// A writer killed in the middle of a transaction (before the file switches to WAL, as a practice
+// being created) leaves a hot journal. A read-only look at the file rolls it back first and sees
+// the file as it was before that transaction, instead of failing as if the file were unwritable.
+TEST(SqliteFiles, AReadOnlyOpenRecoversAHotJournalLeftByAKilledWriter)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString live = dir.filePath(QStringLiteral("live.db"));
+    const QString crashed = dir.filePath(QStringLiteral("crashed.db"));
+    auto c = Connection::openSqlite(live, true);
+    c->execDirect(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    c->execDirect(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT)"));
+    c->execDirect(QStringLiteral("INSERT INTO t (body) VALUES ('kept')"));
+    // A transaction large enough to spill changed pages into the file before it commits; the
+    // files copied at that moment are what a kill leaves.
+    c->execDirect(QStringLiteral("PRAGMA cache_size=2"));
+    c->execDirect(QStringLiteral("BEGIN IMMEDIATE"));
+    c->execDirect(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                 "INSERT INTO t (body) SELECT printf('%0500d', i) FROM n"));
+    ASSERT_TRUE(QFile::exists(live + QStringLiteral("-journal")));
+    ASSERT_TRUE(QFile::copy(live, crashed));
+    ASSERT_TRUE(QFile::copy(live + QStringLiteral("-journal"), crashed + QStringLiteral("-journal")));
+    c->execDirect(QStringLiteral("ROLLBACK"));
+    c.reset();
+
+    auto look = Connection::openSqlite(crashed, false, true);
+    EXPECT_EQ(TcpQuery::scalar(*look, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 1);
+    EXPECT_TRUE(look->integrityProblems().isEmpty());
 }
 
 TM_ENGINE_TEST_SUITE(LayerServicesTest);

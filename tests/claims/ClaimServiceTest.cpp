@@ -3,7 +3,7 @@
 #include "CollectionItemStatus.h"
 #include "StatementStatus.h"
 
-#include "PostingFixture.h"
+#include "ClaimFixture.h"
 #include "PracticeDatabase.h"
 #include "RowQueries.h"
 #include "SchemaTable.h"
@@ -13,18 +13,14 @@
 
 namespace {
 
-class ClaimServiceTest : public PostingTest
+class ClaimServiceTest : public ClaimTest
 {
 protected:
     void SetUp() override
     {
-        PracticeDatabase::registerProcedures();
-        PostingTest::SetUp();
+        ClaimTest::SetUp();
         if (IsSkipped())
             return;
-        for (const SchemaTable& t : practiceSchema())
-            if (t.def.name == u"KVCLA")
-                db().createTable(t.def);
         addPatient(chart, QStringLiteral("Smith"), QStringLiteral("John"));
         caseNumber = addCase(chart);
     }

@@ -87,9 +87,10 @@ TEST_P(PracticeCheckTest, ReportsEachKindOfBreachAtItsRow)
          {std::int64_t(900000001), charge}, LedgerInvariants::OrphanApplication, QStringLiteral("KVPAX"),
          QStringLiteral("Payment Reference 900000001, Charge Reference %1").arg(charge),
          QStringLiteral("no transaction for the payment 900000001")},
+        // A payment, not a charge: a charge taken off its claim would also leave that claim short.
         {"claim number without a claim",
          QStringLiteral("UPDATE KVTRN SET [Claim Number] = 999999 WHERE [Entry Number] = ?"),
-         {charge}, LedgerInvariants::MissingClaim, QStringLiteral("KVTRN"), entry.arg(charge),
+         {payment}, LedgerInvariants::MissingClaim, QStringLiteral("KVTRN"), entry.arg(payment),
          QStringLiteral("Claim Number 999999 is not in KVCLA")},
         {"statement number without a statement",
          QStringLiteral("UPDATE KVTRN SET [Statement Number] = 999998 WHERE [Entry Number] = ?"),

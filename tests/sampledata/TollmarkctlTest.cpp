@@ -122,14 +122,16 @@ TEST_P(TollmarkctlTest, CreatesFillsDescribesAndChecksAPractice)
     EXPECT_TRUE(r.out.contains(QStringLiteral("No breaches"))) << r.out.toStdString();
 
     // A breach makes the check fail and is printed.
+    std::int64_t payment = 0;
     {
         auto c = open();
-        TcpQuery::exec(*c, QStringLiteral("UPDATE KVTRN SET [Claim Number] = 999999 WHERE [Entry Number] = "
-                                          "(SELECT MIN([Entry Number]) FROM KVTRN)"));
+        // A payment: a charge taken off its claim would leave that claim short as well.
+        payment = TcpQuery::scalar(*c, QStringLiteral("SELECT MIN([Entry Number]) FROM KVTRN WHERE [Transaction Type] = 'I'")).toInt();
+        TcpQuery::exec(*c, QStringLiteral("UPDATE KVTRN SET [Claim Number] = 999999 WHERE [Entry Number] = ?"), {payment});
     }
     r = run({QStringLiteral("check"), m_folder});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.out.contains(QStringLiteral("claim number: KVTRN Entry Number 1: Claim Number 999999 is not in KVCLA")))
+    EXPECT_TRUE(r.out.contains(QStringLiteral("claim number: KVTRN Entry Number %1: Claim Number 999999 is not in KVCLA").arg(payment)))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("1 breach in"))) << r.out.toStdString();
 }
@@ -281,6 +283,66 @@ TEST_P(TollmarkctlTest, CreatesAndPrintsMonthlyStatements)
 
     r = run({QStringLiteral("check"), m_folder});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+}
+
+TEST_P(TollmarkctlTest, WritesReportsAsPdfOrCsvAndRefusesBadRequests)
+{
+    ASSERT_EQ(run({QStringLiteral("create"), m_folder}).exitCode, 0);
+    ASSERT_EQ(run({QStringLiteral("generate"), m_folder, QStringLiteral("--patients"), QStringLiteral("30")}).exitCode, 0);
+    const QString out = QDir(m_dir.path()).filePath(QStringLiteral("reports"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const auto report = [&](const QString& name, QStringList more) {
+        return run(QStringList{QStringLiteral("report"), m_folder, name} + more);
+    };
+
+    CtlRun r = run({QStringLiteral("report"), QStringLiteral("--list")}, false);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Patient Aging\nPrimary Insurance Aging\n"))) << r.out.toStdString();
+
+    const QString pdf = QDir(out).filePath(QStringLiteral("aging.pdf"));
+    r = report(QStringLiteral("Patient Aging"), {QStringLiteral("--to"), QStringLiteral("2026-06-30"), QStringLiteral("--out"), pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Wrote Patient Aging by Date of Service ("))) << r.out.toStdString();
+    QFile pdfFile(pdf);
+    ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdfFile.read(5) == "%PDF-");
+
+    const QString csv = QDir(out).filePath(QStringLiteral("payments.csv"));
+    r = report(QStringLiteral("payment day sheet"), {QStringLiteral("--from"), QStringLiteral("06/01/2026"), QStringLiteral("--to"),
+                                                     QStringLiteral("2026-06-30"), QStringLiteral("--out"), csv});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile csvFile(csv);
+    ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csvFile.readLine().contains("Code,Date,Entry,Chart,Patient,Description,Provider,Amount"));
+
+    // Refused, each with its message and nothing written under the file's name.
+    const QString refused = QDir(out).filePath(QStringLiteral("refused.pdf"));
+    const struct {
+        QString name;
+        QStringList more;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {QStringLiteral("Daily Horoscope"), {QStringLiteral("--out"), refused}, 2, "There is no report named \"Daily Horoscope\". The reports are:\nPatient Aging\n"},
+        {QStringLiteral("Patient Day Sheet"), {QStringLiteral("--from"), QStringLiteral("2026-06-30"), QStringLiteral("--to"),
+                                               QStringLiteral("2026-06-01"), QStringLiteral("--out"), refused}, 2,
+         "The From date cannot be after the To date."},
+        {QStringLiteral("Patient Day Sheet"), {QStringLiteral("--from"), QStringLiteral("2026-02-30"), QStringLiteral("--out"), refused}, 2,
+         "--from is a date"},
+        {QStringLiteral("Patient Day Sheet"), {QStringLiteral("--format"), QStringLiteral("xls"), QStringLiteral("--out"), refused}, 2,
+         "--format is pdf or csv"},
+        {QStringLiteral("Patient Aging"), {QStringLiteral("--out"), QDir(out).filePath(QStringLiteral("missing/folder/a.pdf"))}, 1,
+         "cannot write"},
+        {QStringLiteral("Patient Aging"), {QStringLiteral("--out"), out}, 1, "cannot write"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        r = report(c.name, c.more);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(refused));
+    }
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList({QStringLiteral("aging.pdf"), QStringLiteral("payments.csv")}));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "MainCommands.h"
 #include "ProgramOptions.h"
 #include "QtShellUi.h"
+#include "CommandIcons.h"
 #include "TMainForm.h"
 #include "TformHelp.h"
 #include "WorkspaceKeys.h"
@@ -41,6 +42,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSpinBox>
@@ -333,8 +335,12 @@ TEST_P(ShellWindowsTest, WorkspaceWindowsTakeTheCursorAndTheirOwnAltKeys)
     ASSERT_EQ(menuTitle(QStringLiteral("Edit")), QStringLiteral("&Edit"));
 
     QWidget* list = patientListLike();
-    window.addWindow(list);
+    QMdiSubWindow* sub = window.addWindow(list);
     QApplication::processEvents();
+    // The program's own icon, on the main window and on the workspace's windows.
+    EXPECT_EQ(window.windowIcon().cacheKey(), CommandIcons::programIcon().cacheKey());
+    EXPECT_EQ(sub->windowIcon().cacheKey(), CommandIcons::programIcon().cacheKey());
+    saveShot(window, QStringLiteral("main-with-window"));
     ASSERT_NE(list->focusWidget(), nullptr);
     EXPECT_EQ(list->focusWidget()->objectName(), QStringLiteral("edtSearch"));
     // "Search &for" and "&Edit Patient" are the window's: File and Edit lose their underline.

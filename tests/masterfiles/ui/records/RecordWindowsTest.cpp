@@ -33,6 +33,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QSet>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -166,6 +168,15 @@ TEST_P(RecordWindowsTest, WindowsOpenOnTheTutorialPracticeAndShowEveryPage)
         EXPECT_EQ(child<QLineEdit>(window, QStringLiteral("Description"))->text(), window.editor().text(QStringLiteral("Description")));
         EXPECT_EQ(window.relationship(1)->currentIndex() >= 0, !window.editor().text(QStringLiteral("Insured Relationship Code #1")).isEmpty());
         EXPECT_EQ(window.pages()->count(), 11);
+        // Every page and button has an Alt key of its own.
+        QList<int> keys;
+        for (int i = 0; i < window.pages()->count(); ++i)
+            keys << QKeySequence::mnemonic(window.pages()->tabText(i))[0].toCombined();
+        for (const QPushButton* b : window.findChildren<QPushButton*>())
+            if (!QKeySequence::mnemonic(b->text()).isEmpty())
+                keys << QKeySequence::mnemonic(b->text())[0].toCombined();
+        EXPECT_EQ(QSet<int>(keys.begin(), keys.end()).size(), keys.size());
+        EXPECT_FALSE(keys.contains(0));
         shoot(window, QStringLiteral("case"), window.pages());
         // Showing a case changes nothing in it: closing asks no question.
         EXPECT_FALSE(window.editor().isModified());

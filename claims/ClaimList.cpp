@@ -1,0 +1,110 @@
+#include "ClaimList.h"
+
+#include "ClaimStatus.h"
+#include "Session.h"
+#include "Settings.h"
+
+namespace {
+
+const QString ManagementKey = QStringLiteral("Claim Management");
+const QString ExcludeDoneValue = QStringLiteral("Exclude Done");
+
+ListColumn column(const char* field, const char* caption, int width, const char* sortIndex = "", bool shown = true)
+{
+    return listColumn(QString::fromUtf8(field), QString::fromUtf8(caption), width, QString::fromUtf8(sortIndex), shown);
+}
+
+ListColumn computed(const QString& name, const QString& caption, int width, std::function<Value(const ListRow&)> f)
+{
+    ListColumn c = listColumn(name, caption, width);
+    c.compute = std::move(f);
+    c.format = ListFormat::Text;
+    return c;
+}
+
+QString text(const ListRow& row, const QString& field) { return row.value(field).toString().trimmed(); }
+
+} // namespace
+
+QString ClaimList::statusName(const QString& code)
+{
+    const auto status = ClaimStatuses::fromCode(code.trimmed());
+    return status ? ClaimStatuses::name(*status) : QString();
+}
+
+QString ClaimList::mediaText(const QString& carrier, const QString& method)
+{
+    if (carrier.trimmed().isEmpty())
+        return {};
+    return method.trimmed() == QLatin1String("E") ? QStringLiteral("EDI") : QStringLiteral("Paper");
+}
+
+QString ClaimList::caption(ClaimCreation::Mode mode)
+{
+    return mode == ClaimCreation::Mode::Estimates ? QStringLiteral("Claim Management - Pretreatment Plan/Estimate")
+                                                  : QStringLiteral("Claim Management");
+}
+
+ListDefinition ClaimList::definition(ClaimCreation::Mode mode)
+{
+    ListDefinition d;
+    d.table = mode == ClaimCreation::Mode::Estimates ? QStringLiteral("KVCLAE") : QStringLiteral("KVCLA");
+    d.window = QStringLiteral("TformClaimList");
+    d.grid = QStringLiteral("grdClaims");
+    d.keyField = QStringLiteral("Claim Number");
+    static const char* const methods[] = {"Primary Billing Method", "Secondary Billing Method", "Tertiary Billing Method"};
+    static const char* const billDates[] = {"Primary Billing Date", "Secondary Billing Date", "Tertiary Billing Date"};
+    d.columns = {column("Claim Number", "Claim Number", 95, "PRIMARY"), column("Chart Number", "Chart Num", 80, "IDXCHARTCASE")};
+    for (int p = 1; p <= 3; ++p) {
+        const QString carrier = QStringLiteral("Insurance Carrier %1").arg(p);
+        const QString status = ClaimStatuses::column(p);
+        const QString method = QString::fromLatin1(methods[p - 1]);
+        d.columns << listColumn(carrier, QStringLiteral("Carrier %1").arg(p), 65,
+                                QStringLiteral("IDXINSCO%1").arg(p))
+                  << computed(QStringLiteral("Status%1").arg(p), QStringLiteral("Status %1").arg(p), 100,
+                              [status](const ListRow& r) { return Value(statusName(text(r, status))); })
+                  << computed(QStringLiteral("Media%1").arg(p), QStringLiteral("Media %1").arg(p), 50,
+                              [carrier, method](const ListRow& r) { return Value(mediaText(text(r, carrier), text(r, method))); })
+                  << listColumn(QStringLiteral("Batch Number %1").arg(p), QStringLiteral("Batch %1").arg(p), 55,
+                                QStringLiteral("IDXBATCH%1").arg(p))
+                  << listColumn(QString::fromLatin1(billDates[p - 1]), QStringLiteral("Bill Date %1").arg(p), 80)
+                  << listColumn(QStringLiteral("EMC Receiver %1").arg(p), QStringLiteral("EDI Receiver %1").arg(p), 95);
+        d.extraFields << status << method;
+    }
+    d.columns << column("Provider", "Provider", 60) << column("Date Created", "Date Created", 85, "IDXDATECREATED")
+              << column("Case Number", "Case", 55, "", false) << column("Amount", "Amount", 80, "", false)
+              << column("First Date of Service", "First Service", 85, "", false)
+              << column("Billing Code", "Billing Code", 60, "", false) << column("User Code", "User", 70, "", false);
+    return d;
+}
+
+ClaimList::ClaimList(Session& session, ClaimCreation::Mode mode)
+    : m_session(session), m_mode(mode), m_cursor(session.connection(), definition(mode), session.boxes())
+{
+    m_cursor.setPageSizes(PageSize, 0);
+    setExcludeDone(true);
+}
+
+void ClaimList::setExcludeDone(bool on)
+{
+    m_excludeDone = on;
+    if (on)
+        m_cursor.setFilter(QStringLiteral("[Claim Status 1] <> ? OR [Claim Status 2] <> ? OR [Claim Status 3] <> ?"),
+                           {QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("6")});
+    else
+        m_cursor.setFilter(QString());
+}
+
+void ClaimList::loadDefaults(const Settings& settings)
+{
+    setExcludeDone(settings.readString(Settings::dialogKey(ManagementKey), ExcludeDoneValue, QStringLiteral("1"))
+                   == QLatin1String("1"));
+}
+
+void ClaimList::saveDefaults(Settings& settings) const
+{
+    settings.writeString(Settings::dialogKey(ManagementKey), ExcludeDoneValue,
+                         m_excludeDone ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void ClaimList::refresh() { m_cursor.seek(QString()); }

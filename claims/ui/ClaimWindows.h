@@ -1,0 +1,5 @@
+#pragma once
+
+// The claim windows, registered with the main window at program start: Claim Management and its
+// estimate form.
+void registerClaimWindows();

@@ -1,0 +1,187 @@
+#include "TformClaimList.h"
+
+#include "BatchProgressWindow.h"
+#include "ClaimDeletion.h"
+#include "PatientLock.h"
+#include "PermissionItems.h"
+#include "RowQueries.h"
+#include "ListGrid.h"
+#include "ListModel.h"
+#include "MessageBoxes.h"
+#include "Session.h"
+#include "TformChangeClaimStatus.h"
+#include "TformClaimNote.h"
+#include "TformCreateClaims.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+const QString TformClaimList::OutputNotBuilt =
+    QStringLiteral("Printing and sending claims is not built yet in this version of the program.");
+
+TformClaimList::TformClaimList(Session& session, ClaimCreation::Mode mode, QWidget* parent)
+    : QWidget(parent), m_session(session), m_list(session, mode)
+{
+    setObjectName(QStringLiteral("TformClaimList"));
+    setWindowTitle(ClaimList::caption(mode));
+
+    auto* outer = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout;
+    for (const auto& [name, caption, slot] :
+         std::initializer_list<std::tuple<const char*, const char*, void (TformClaimList::*)()>>{
+             {"btnCreateClaims", "&Create Claims...", &TformClaimList::createClaims},
+             {"btnDelete", "&Delete", &TformClaimList::deleteClaims},
+             {"btnChangeStatus", "Change &Status...", &TformClaimList::changeStatus},
+             {"btnNote", "&Note", &TformClaimList::note},
+             {"btnPrintSend", "&Print/Send Claims...", &TformClaimList::printSend},
+             {"btnReprint", "&Reprint Claim", &TformClaimList::reprint}}) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), this);
+        b->setObjectName(QString::fromUtf8(name));
+        connect(b, &QPushButton::clicked, this, slot);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    m_excludeDone = new QCheckBox(QStringLiteral("Exclude Done"), this);
+    m_excludeDone->setObjectName(QStringLiteral("ckExcludeDone"));
+    buttons->addWidget(m_excludeDone);
+    outer->addLayout(buttons);
+
+    m_model = new ListModel(m_list.cursor(), session.boxes(), this);
+    m_grid = new ListGrid(m_model, session.boxes(), this);
+    m_grid->setObjectName(QStringLiteral("grdClaims"));
+    m_grid->setMultiSelect(true);
+    outer->addWidget(m_grid, 1);
+
+    m_list.loadDefaults(session.settings());
+    m_excludeDone->setChecked(m_list.excludeDone());
+    connect(m_excludeDone, &QCheckBox::toggled, this, [this](bool on) {
+        m_list.setExcludeDone(on);
+        refresh();
+    });
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(f5, &QShortcut::activated, this, &TformClaimList::note);
+    resize(1000, 520);
+    m_grid->restoreLayout(session.settings());
+    refresh();
+}
+
+TformClaimList::~TformClaimList()
+{
+    m_grid->saveLayout(m_session.settings());
+    m_list.saveDefaults(m_session.settings());
+}
+
+void TformClaimList::refresh() { m_grid->seek(QString()); }
+
+void TformClaimList::createClaims()
+{
+    ClaimCreation creation(m_session, m_list.mode());
+    BatchProgressWindow progress(QStringLiteral("Create Claims"), this);
+    creation.create(
+        [&]() -> std::optional<ClaimCriteria> {
+            TformCreateClaims dialog(m_session, this);
+            const auto criteria = dialog.ask();
+            if (criteria)
+                progress.show();
+            return criteria;
+        },
+        progress);
+    progress.hide();
+    refresh();
+}
+
+void TformClaimList::deleteClaims()
+{
+    const QString current = m_grid->currentKey();
+    if (current.isEmpty())
+        return;
+    const QString table = ClaimList::definition(m_list.mode()).table;
+    Connection& c = m_session.connection();
+    const auto claim = RowQueries::selectOne(c, QStringLiteral("SELECT [Chart Number] FROM %1 WHERE [Claim Number] = ?").arg(table),
+                                             {std::int64_t(current.toLongLong())});
+    if (!claim)
+        return refresh();
+    // The patient must be free: a window here or another workstation may be changing the chart.
+    {
+        PatientLock lock(c, &m_lockOwner);
+        if (!lock.acquire(claim->text(QStringLiteral("Chart Number")), m_session.boxes()))
+            return;
+    }
+    if (!m_session.allowed(PermissionItems::DeleteClaims))
+        return;
+    QList<std::int64_t> claims;
+    for (const QString& key : m_list.cursor().selectedKeys())
+        claims << key.toLongLong();
+    if (claims.isEmpty())
+        claims << current.toLongLong();
+    if (m_session.boxes().askYesNo(ClaimDeletion::confirmText(claims.size()), QString(), MessageBoxes::No) != MessageBoxes::Yes)
+        return;
+    // The claim after a single deleted one is where the cursor goes.
+    const int at = m_list.cursor().rowOfKey(current);
+    const QString following = claims.size() == 1 && at >= 0 && at + 1 < m_list.cursor().rowCount()
+                                  ? m_list.cursor().row(at + 1).value(QStringLiteral("Claim Number")).toString()
+                                  : QString();
+    BatchProgressWindow progress(QStringLiteral("Deleting Claims"), this);
+    progress.show();
+    const auto result = ClaimDeletion::remove(m_session, m_list.mode(), claims, progress);
+    progress.hide();
+    if (!result.outcome.lastFailure.isEmpty())
+        m_session.boxes().error(result.outcome.lastFailure);
+    m_list.cursor().clearSelection();
+    refresh();
+    if (!following.isEmpty())
+        m_grid->goToKey(following);
+}
+
+void TformClaimList::changeStatus()
+{
+    if (!m_session.allowed(PermissionItems::ChangeClaimStatus))
+        return;
+    const QString current = m_grid->currentKey();
+    std::int64_t batch = 0;
+    if (!current.isEmpty()) {
+        const QString table = ClaimList::definition(m_list.mode()).table;
+        batch = RowQueries::selectOne(m_session.connection(),
+                                      QStringLiteral("SELECT [Batch Number 1] FROM %1 WHERE [Claim Number] = ?").arg(table),
+                                      {std::int64_t(current.toLongLong())})
+                    .value_or(RowData())
+                    .integer(QStringLiteral("Batch Number 1"));
+    }
+    TformChangeClaimStatus dialog(m_session, batch, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ClaimStatusChange change = dialog.change();
+    for (const QString& key : m_list.cursor().selectedKeys())
+        change.selected << key.toLongLong();
+    if (change.selected.isEmpty() && !current.isEmpty())
+        change.selected << current.toLongLong();
+    BatchProgressWindow progress(QStringLiteral("Change Claim Status/Billing Method"), this);
+    progress.show();
+    const auto result = change.apply(m_session, m_list.mode(), progress);
+    progress.hide();
+    // A claim held elsewhere was left as it was; the engine's message says which.
+    if (!result.outcome.lastFailure.isEmpty())
+        m_session.boxes().error(result.outcome.lastFailure);
+    refresh();
+    if (!current.isEmpty())
+        m_grid->goToKey(current);
+}
+
+void TformClaimList::note()
+{
+    const QString current = m_grid->currentKey();
+    if (current.isEmpty())
+        return;
+    auto claimNote = ClaimNote::open(m_session, m_list.mode(), current.toLongLong());
+    if (!claimNote)
+        return refresh();
+    TformClaimNote window(m_session, std::move(*claimNote), this);
+    window.exec();
+}
+
+void TformClaimList::printSend() { m_session.boxes().inform(OutputNotBuilt); }
+
+void TformClaimList::reprint() { m_session.boxes().inform(OutputNotBuilt); }

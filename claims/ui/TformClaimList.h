@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ClaimList.h"
+
+#include "RecordLock.h"
+
+#include <QWidget>
+
+class ListGrid;
+class ListModel;
+class QCheckBox;
+class QPushButton;
+class Session;
+
+// "Claim Management" (or its estimate form): the claims a page at a time, Exclude Done, sorting by
+// a column's index, and the commands built so far. Printing and sending claims come with claim
+// output; until then Print/Send and Reprint say so.
+class TformClaimList final : public QWidget
+{
+    Q_OBJECT
+public:
+    TformClaimList(Session& session, ClaimCreation::Mode mode, QWidget* parent = nullptr);
+    ~TformClaimList() override;
+
+    static const QString OutputNotBuilt;
+
+    ClaimList& list() { return m_list; }
+    ListGrid* grid() const { return m_grid; }
+    QCheckBox* excludeDone() const { return m_excludeDone; }
+
+    void createClaims();
+    // Deletes the selected claims (or the current one), releasing their transactions.
+    void deleteClaims();
+    // Status or billing method of a batch's or the selected claims.
+    void changeStatus();
+    // The current claim's comment (F5).
+    void note();
+    void printSend();
+    void reprint();
+    void refresh();
+
+private:
+    Session& m_session;
+    ClaimList m_list;
+    ListModel* m_model;
+    ListGrid* m_grid;
+    QCheckBox* m_excludeDone;
+    LockOwner m_lockOwner{QStringLiteral("Claim Management")};
+};

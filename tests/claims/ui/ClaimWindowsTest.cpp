@@ -1,0 +1,234 @@
+// The claim windows, offscreen, on each engine: the Create Claims dialog refuses bad input with the
+// focus on the field and keeps the provider radio; the claim list shows the claims with their
+// status names and media, leaves out Done claims while Exclude Done is on, and says plainly that
+// claim output is not built. With TOLLMARK_SHOTS set, pictures go to that folder.
+
+#include "ClaimDeletion.h"
+#include "FixedSession.h"
+#include "PatientLock.h"
+#include "TcpQuery.h"
+#include "GuiApplication.h"
+#include "ListCursor.h"
+#include "ListGrid.h"
+#include "ClaimFixture.h"
+#include "PracticeDatabase.h"
+#include "SchemaTable.h"
+#include "ScriptedMessageBoxes.h"
+#include "Settings.h"
+#include "TformChangeClaimStatus.h"
+#include "TformClaimList.h"
+#include "TformClaimNote.h"
+#include "TformCreateClaims.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace {
+
+class ClaimWindowsTest : public ClaimTest
+{
+protected:
+    static void SetUpTestSuite() { ensureGuiApplication(); }
+
+    std::int64_t addClaim(const char* s1, const char* s2, const char* method1)
+    {
+        return insert(QStringLiteral("KVCLA"), row({{"Chart Number", "SMIJO000"}, {"Case Number", 1}, {"Insurance Carrier 1", "MED"},
+                                                   {"Insurance Carrier 2", "SEC"}, {"Claim Status 1", s1}, {"Claim Status 2", s2},
+                                                   {"Claim Status 3", "6"}, {"Primary Billing Method", method1},
+                                                   {"Secondary Billing Method", "P"}, {"Date Created", QDate(2026, 12, 1)}}));
+    }
+
+};
+
+TEST_P(ClaimWindowsTest, CreateClaimsRefusesBadInputOnItsField)
+{
+    TformCreateClaims dialog(*session);
+    dialog.show();
+    struct Case {
+        const char* name;
+        QLineEdit* field;
+        const char* text;
+        QLineEdit* focus;
+        const char* message;
+    };
+    const QString dates = QStringLiteral("A date entered is not correct.  Enter a valid date\n"
+                                         "and make sure that the TO date is on or after the FROM date.");
+    const Case cases[] = {
+        {"from date not a date", dialog.edBegDate, "13/45/2026", dialog.edBegDate, "date"},
+        {"dates out of order", dialog.edBegDate, "05/02/2026", dialog.edEndDate, "date"},
+        {"charts reversed", dialog.lucBegChart, "ZZZ", dialog.lucEndChart,
+         "The TO Chart Number is not correct.  Enter a number that\nis \"alphabetically greater\" than the FROM Chart Number."},
+        {"six-character carrier", dialog.edInsCarrier, "MED,ABCDEF", dialog.edInsCarrier,
+         "Each insurance code must be 5 (or less) characters."},
+        {"minimum not a number", dialog.edAmount, "ten", dialog.edAmount, "The minimum claim amount must be a number, such as 25.00."},
+    };
+    dialog.edEndDate->setText(QStringLiteral("05/01/2026"));
+    dialog.lucEndChart->setText(QStringLiteral("AAA"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.field->setText(QString::fromLatin1(c.text));
+        boxes.expectError(QByteArray(c.message) == "date" ? dates : QString::fromUtf8(c.message));
+        dialog.findChild<QPushButton*>(QStringLiteral("btnCreate"))->click();
+        boxes.verify();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.focusWidget(), c.focus);
+        // Put the field right for the next check.
+        c.field->setText(c.field == dialog.edBegDate ? QStringLiteral("04/01/2026")
+                         : c.field == dialog.lucBegChart ? QString() : c.field == dialog.edInsCarrier ? QStringLiteral("MED,BC") : QString());
+    }
+    saveShot(dialog, QStringLiteral("TformCreateClaims"));
+    // Good criteria close the dialog with what was typed.
+    dialog.edAmount->setText(QStringLiteral("25.50"));
+    dialog.findChild<QPushButton*>(QStringLiteral("btnCreate"))->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const ClaimCriteria c = dialog.criteria();
+    EXPECT_EQ(c.fromDate, QDate(2026, 4, 1));
+    EXPECT_EQ(c.toDate, QDate(2026, 5, 1));
+    EXPECT_EQ(c.carriers, QStringLiteral("MED,BC"));
+    EXPECT_EQ(c.minimumAmount(), Currency::fromCents(2550));
+
+    // The radio is written at each click and read by the next dialog.
+    dialog.rbAttending->click();
+    EXPECT_TRUE(ClaimCriteria::attendingDefault(*settings));
+    TformCreateClaims again(*session);
+    EXPECT_TRUE(again.rbAttending->isChecked());
+    EXPECT_TRUE(again.criteria().attending);
+}
+
+TEST_P(ClaimWindowsTest, ClaimListShowsClaimsAndExcludesDone)
+{
+    const std::int64_t open = addClaim("1", "7", "E");
+    const std::int64_t done = addClaim("6", "6", "P");
+    TformClaimList window(*session, ClaimCreation::Mode::Claims);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Claim Management"));
+    ListCursor& cursor = window.list().cursor();
+    ASSERT_TRUE(window.excludeDone()->isChecked());
+    ASSERT_EQ(cursor.rowCount(), 1);
+    EXPECT_EQ(cursor.row(0).value(QStringLiteral("Claim Number")).toInt(), open);
+    const ListDefinition& d = cursor.definition();
+    EXPECT_EQ(cursor.value(cursor.row(0), *d.column(QStringLiteral("Status1"))).toString(), QStringLiteral("Ready To Send"));
+    EXPECT_EQ(cursor.value(cursor.row(0), *d.column(QStringLiteral("Status2"))).toString(), QStringLiteral("Pending"));
+    EXPECT_EQ(cursor.value(cursor.row(0), *d.column(QStringLiteral("Media1"))).toString(), QStringLiteral("EDI"));
+    EXPECT_EQ(cursor.value(cursor.row(0), *d.column(QStringLiteral("Media2"))).toString(), QStringLiteral("Paper"));
+    EXPECT_EQ(cursor.value(cursor.row(0), *d.column(QStringLiteral("Media3"))).toString(), QString());
+
+    window.excludeDone()->setChecked(false);
+    ASSERT_EQ(cursor.rowCount(), 2);
+    EXPECT_EQ(cursor.row(1).value(QStringLiteral("Claim Number")).toInt(), done);
+    saveShot(window, QStringLiteral("TformClaimList"));
+
+    boxes.expectInform(TformClaimList::OutputNotBuilt);
+    window.findChild<QPushButton*>(QStringLiteral("btnPrintSend"))->click();
+    boxes.expectInform(TformClaimList::OutputNotBuilt);
+    window.findChild<QPushButton*>(QStringLiteral("btnReprint"))->click();
+    boxes.verify();
+}
+
+TEST_P(ClaimWindowsTest, ExcludeDoneIsKeptPerWorkstation)
+{
+    {
+        TformClaimList window(*session, ClaimCreation::Mode::Estimates);
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("Claim Management - Pretreatment Plan/Estimate"));
+        window.excludeDone()->setChecked(false);
+    }
+    EXPECT_EQ(settings->readString(Settings::dialogKey(QStringLiteral("Claim Management")), QStringLiteral("Exclude Done")),
+              QStringLiteral("0"));
+    TformClaimList again(*session, ClaimCreation::Mode::Claims);
+    EXPECT_FALSE(again.excludeDone()->isChecked());
+}
+
+// Delete asks first, releases the claim's charges and puts the cursor on the following claim; a
+// patient another window holds stops it with nothing changed.
+TEST_P(ClaimWindowsTest, DeleteAsksAndMovesToTheFollowingClaim)
+{
+    addPatient(QStringLiteral("SMIJO000"), QStringLiteral("Smith"), QStringLiteral("John"));
+    const std::int64_t first = addClaim("1", "6", "P"), second = addClaim("1", "6", "P");
+    const std::int64_t charge = addCharge(QStringLiteral("SMIJO000"), 1, 25.0, {{"Claim Number", first}});
+    TformClaimList window(*session, ClaimCreation::Mode::Claims);
+    ASSERT_TRUE(window.grid()->goToKey(QString::number(first)));
+    QPushButton* del = window.findChild<QPushButton*>(QStringLiteral("btnDelete"));
+
+    {
+        // Another window of this workstation has the patient open.
+        LockOwner elsewhere{QStringLiteral("Transaction Entry")};
+        PatientLock held(db(), &elsewhere);
+        ScriptedMessageBoxes quiet;
+        ASSERT_TRUE(held.acquire(QStringLiteral("SMIJO000"), quiet));
+        boxes.expectWarning(PatientLock::openHereMessage(QStringLiteral("SMIJO000")));
+        del->click();
+        boxes.verify();
+        EXPECT_EQ(TcpQuery::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM KVCLA")).toInt(), 2);
+    }
+
+    boxes.expectAsk(ClaimDeletion::confirmText(1), MessageBoxes::No);
+    del->click();
+    boxes.expectAsk(ClaimDeletion::confirmText(1), MessageBoxes::Yes);
+    del->click();
+    boxes.verify();
+    EXPECT_EQ(TcpQuery::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM KVCLA")).toInt(), 1);
+    EXPECT_EQ(TcpQuery::scalar(db(), QStringLiteral("SELECT [Claim Number] FROM KVTRN WHERE [Entry Number] = ?"), {charge}).toInt(), 0);
+    EXPECT_EQ(window.grid()->currentKey(), QString::number(second));
+}
+
+// The status dialog opens with nothing chosen but the carrier (All) and the current batch, refuses
+// a change without 'from' or 'to', and hands over what was chosen.
+TEST_P(ClaimWindowsTest, ChangeStatusDialogRefusesAndHandsOverTheChoice)
+{
+    TformChangeClaimStatus dialog(*session, 12);
+    dialog.show();
+    EXPECT_EQ(dialog.edBatch->text(), QStringLiteral("12"));
+    EXPECT_EQ(dialog.statusFrom->checkedId(), -1);
+    EXPECT_EQ(dialog.carrier->checkedId(), 0);
+    boxes.expectError(QStringLiteral("The 'from' status/billing method was not selected.  No changes were made"));
+    dialog.btnOkClick();
+    dialog.statusFrom->button(8)->click();
+    boxes.expectError(QStringLiteral("The 'to' status/billing method was not selected.  No changes were made"));
+    dialog.btnOkClick();
+    boxes.verify();
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.statusTo->button(4)->click();
+    dialog.carrier->button(2)->click();
+    dialog.rbBatch->click();
+    saveShot(dialog, QStringLiteral("TformChangeClaimStatus"));
+    dialog.btnOkClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const ClaimStatusChange c = dialog.change();
+    EXPECT_TRUE(c.anyFromStatus);
+    EXPECT_EQ(c.toStatus, ClaimStatus::Challenge);
+    EXPECT_EQ(c.position, 2);
+    EXPECT_EQ(c.scope, ClaimStatusChange::Scope::Batch);
+    EXPECT_EQ(c.batch, 12);
+    EXPECT_FALSE(c.fromMethod.has_value());
+}
+
+// The claim's comment: captioned with the claim and patient, Ctrl+T stamps date and user, OK saves.
+TEST_P(ClaimWindowsTest, NoteStampsAndSavesTheComment)
+{
+    addPatient(QStringLiteral("SMIJO000"), QStringLiteral("Smith"), QStringLiteral("John"));
+    const std::int64_t claim = addClaim("1", "6", "P");
+    session->setUserCode(QStringLiteral("ANN"));
+    auto note = ClaimNote::open(*session, ClaimCreation::Mode::Claims, claim);
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(ClaimNote::open(*session, ClaimCreation::Mode::Claims, 9999));
+    TformClaimNote window(*session, *note);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Claim Comment: Claim #%1 for Smith, John").arg(claim));
+    window.memComment->setPlainText(QStringLiteral("Called carrier. "));
+    window.memComment->moveCursor(QTextCursor::End);
+    window.stamp();
+    saveShot(window, QStringLiteral("TformClaimNote"));
+    window.btnOkClick();
+    EXPECT_EQ(TcpQuery::scalar(db(), QStringLiteral("SELECT [Comment] FROM KVCLA WHERE [Claim Number] = ?"), {claim}).toString(),
+              QStringLiteral("Called carrier. 12/12/2026 ANN"));
+}
+
+TM_ENGINE_TEST_SUITE(ClaimWindowsTest);
+
+} // namespace
