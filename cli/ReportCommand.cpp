@@ -199,7 +199,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
 
 std::unique_ptr<QCoreApplication> application(int& argc, char** argv)
 {
-    if (argc > 1 && QByteArray(argv[1]) == "report") {
+    // "statements print" draws statement pages the same way.
+    const bool statementsPrint = argc > 2 && QByteArray(argv[1]) == "statements" && QByteArray(argv[2]) == "print";
+    if ((argc > 1 && QByteArray(argv[1]) == "report") || statementsPrint) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         // Cron gives no runtime folder; a private one keeps Qt from warning about it on stderr.

@@ -26,6 +26,7 @@
 #include "ReportCommand.h"
 #include "SampleGenerator.h"
 #include "Settings.h"
+#include "StatementsCommand.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,6 +73,7 @@ int runStats(const QStringList &args, Console &console);
 int runCheck(const QStringList &args, Console &console);
 int runBackup(const QStringList &args, Console &console);
 int runRestore(const QStringList &args, Console &console);
+int runStatements(const QStringList &args, Console &console) { return runStatementsCommand(args, console.out, console.err); }
 int runReport(const QStringList &args, Console &console) { return ReportCommand::run(args, console.out, console.err); }
 
 const char *const EngineHelp =
@@ -123,6 +125,7 @@ const Command Commands[] = {
      "of the root (--root; by default the folder that holds <folder>) as NAME (by default the\n"
      "backup's practice name).\n",
      runRestore},
+    {"statements", StatementsArguments, StatementsSummary, StatementsDetails, runStatements},
     {"claims", ClaimsCommand::Arguments, ClaimsCommand::Summary, ClaimsCommand::Details,
      [](const QStringList &args, Console &console) { return ClaimsCommand::run(args, console.out, console.err); }},
     {"report", ReportCommand::Arguments, ReportCommand::Summary, ReportCommand::Details, runReport},

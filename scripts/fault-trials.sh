@@ -55,6 +55,8 @@ OPERATIONS=(
   "entry-save 3000 3000"
   "report 1500 3000"
   "backup 300 1500"
+  "statements-create 400 1500"
+  "statements-print 700 2000"
   "claims-create 800 4000"
   "deposit-apply 3000 3000"
 )
@@ -267,6 +269,51 @@ after_backup() {
     return 1
   fi
   folder=$saved
+}
+
+# ---- statements-create: a fresh practice each trial, a standard run over all of it
+prep_statements-create() { new_folder; ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 25 --seed 5 >/dev/null 2>&1; }
+run_statements-create() { exec_ctl statements create "$folder" --type standard >/dev/null 2>&1; }
+# Killed: the statements made are whole (the check finds none without a status or with a wrong
+# one), none is left without charges, and a second run finishes the work.
+statements_without_charges() {
+  query "SELECT count(*) FROM kvsta s WHERE NOT EXISTS (SELECT 1 FROM kvtrn t WHERE t.\"Statement Number\" = s.\"Statement Number\")"
+}
+after_statements-create() {
+  check_whole || return 1
+  local empty
+  empty=$(statements_without_charges)
+  if [[ "$empty" != 0 ]]; then
+    log "BREACH ($engine $folder): $empty statements without charges after a killed run"
+    return 1
+  fi
+  ctl statements create "$folder" --type standard >>"$work/log" 2>&1 || { log "BREACH ($engine $folder): the run cannot be done again"; return 1; }
+  check_whole
+}
+
+# ---- statements-print: one practice per engine with a batch of statements, printed again and again
+print_practice=""
+print_batch=""
+prep_statements-print() {
+  if [[ -z "$print_practice" ]]; then
+    new_folder
+    ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 25 --seed 6 >/dev/null 2>&1
+    print_batch=$(ctl statements create "$folder" --type standard 2>/dev/null | sed -nE 's/.*\(batch ([0-9]+).*/\1/p')
+    print_practice=$folder
+  fi
+  folder=$print_practice
+  rm -f "$work"/statements.pdf*
+}
+run_statements-print() { exec_ctl statements print "$folder" --batch "${print_batch:-1}" --out "$work/statements.pdf" >/dev/null 2>&1; }
+# Killed: the practice is whole, and a file under the final name is a whole PDF.
+after_statements-print() {
+  check_whole || return 1
+  local pdf="$work/statements.pdf"
+  [[ -f "$pdf" ]] || return 0
+  if [[ "$(head -c 5 "$pdf")" != "%PDF-" ]] || ! tail -c 64 "$pdf" | grep -q '%%EOF'; then
+    log "BREACH ($engine $folder): a cut-short PDF under the final name"
+    return 1
+  fi
 }
 
 # ---- claims-create: the creation run over a practice whose charges were all made unbilled.

@@ -13,7 +13,8 @@ ConsoleProgress::~ConsoleProgress() { finish(); }
 void ConsoleProgress::start(const QString& caption, std::int64_t total)
 {
     finish();
-    m_caption = caption;
+    // A caption of two lines (a stage and its step) is redrawn on one.
+    m_caption = QString(caption).replace(u'\n', QLatin1String(", "));
     m_total = total;
     m_done = 0;
     m_shownPercent = -1;

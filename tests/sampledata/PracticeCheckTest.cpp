@@ -105,7 +105,9 @@ TEST_P(PracticeCheckTest, ReportsEachKindOfBreachAtItsRow)
         SCOPED_TRACE(f.what);
         Transaction tx(db());
         ASSERT_EQ(TcpQuery::exec(db(), f.sql, f.params), 1);
-        const QList<Breach> breaches = PracticeCheck::breaches(db());
+        // A changed balance of a charge on a statement rightly shows in the statement's status too.
+        QList<Breach> breaches = PracticeCheck::breaches(db());
+        breaches.removeIf([](const Breach& b) { return b.kind == QLatin1String("statement status"); });
         ASSERT_EQ(breaches.size(), 1) << describe(breaches).toStdString();
         EXPECT_EQ(breaches[0].kind, f.kind);
         EXPECT_EQ(breaches[0].table, f.table);
@@ -116,8 +118,8 @@ TEST_P(PracticeCheckTest, ReportsEachKindOfBreachAtItsRow)
     EXPECT_TRUE(PracticeCheck::breaches(db()).isEmpty());
 }
 
-// A charge changed on its own shows in its amounts paid, in its patient's stored balances, and in
-// nothing else; every breach is reported, not the first only.
+// A charge changed on its own shows in its amounts paid, in its patient's stored balances, in the
+// status of a statement it is on, and in nothing else; every breach is reported, not the first only.
 TEST_P(PracticeCheckTest, ReportsEveryBreachNotOnlyTheFirst)
 {
     Transaction tx(db());
@@ -126,7 +128,9 @@ TEST_P(PracticeCheckTest, ReportsEveryBreachNotOnlyTheFirst)
     ASSERT_GT(changed, 1);
     std::int64_t paid = 0;
     for (const Breach& b : PracticeCheck::breaches(db())) {
-        EXPECT_TRUE(b.kind == LedgerInvariants::PaidAmounts || b.kind == LedgerInvariants::PatientBalance) << b.text().toStdString();
+        EXPECT_TRUE(b.kind == LedgerInvariants::PaidAmounts || b.kind == LedgerInvariants::PatientBalance
+                    || b.kind == QLatin1String("statement status"))
+            << b.text().toStdString();
         paid += b.kind == LedgerInvariants::PaidAmounts;
     }
     EXPECT_EQ(paid, changed);

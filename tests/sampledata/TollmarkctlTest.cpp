@@ -215,6 +215,76 @@ TEST_P(TollmarkctlTest, BacksUpAndRestoresAPracticeForCron)
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.tmbackup")}, QDir::Files).size(), 1);
 }
 
+TEST_P(TollmarkctlTest, CreatesAndPrintsMonthlyStatements)
+{
+    ASSERT_EQ(run({QStringLiteral("create"), m_folder}).exitCode, 0);
+    ASSERT_EQ(run({QStringLiteral("generate"), m_folder, QStringLiteral("--size"), QStringLiteral("tutorial")}).exitCode, 0);
+    const QString pdf = QDir(m_dir.path()).filePath(QStringLiteral("statements.pdf"));
+    auto statements = [&](QStringList args) {
+        args.prepend(QStringLiteral("statements"));
+        return run(args);
+    };
+
+    // Bad input: the message, and nothing written.
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char* says;
+    } refused[] = {
+        {{QStringLiteral("create"), m_folder, QStringLiteral("--type"), QStringLiteral("weekly")}, 2, "--type is standard or remainder"},
+        {{QStringLiteral("create"), m_folder, QStringLiteral("--type"), QStringLiteral("standard"), QStringLiteral("--min"),
+          QStringLiteral("ten")},
+         2, "the minimum \"ten\" is not a number"},
+        {{QStringLiteral("create"), m_folder, QStringLiteral("--type"), QStringLiteral("standard"), QStringLiteral("--from-date"),
+          QStringLiteral("2026-05-02"), QStringLiteral("--to-date"), QStringLiteral("2026-05-01")},
+         1, "the TO date is on or after the FROM date"},
+        {{QStringLiteral("create"), m_folder, QStringLiteral("--type"), QStringLiteral("standard"), QStringLiteral("--from-chart"),
+          QStringLiteral("M"), QStringLiteral("--to-chart"), QStringLiteral("B")},
+         1, "The TO Chart Number is not correct."},
+        {{QStringLiteral("print"), m_folder, QStringLiteral("--batch"), QStringLiteral("999999"), QStringLiteral("--out"), pdf}, 1,
+         "There is no statement batch 999999."},
+        {{QStringLiteral("print"), m_folder, QStringLiteral("--batch"), QStringLiteral("x"), QStringLiteral("--out"), pdf}, 2,
+         "--batch is a batch number"},
+    };
+    auto count = [&](const char* sql) { return TcpQuery::scalar(*open(), QString::fromLatin1(sql)).toInt(); };
+    const int before = count("SELECT COUNT(*) FROM KVSTA");
+    for (const auto& c : refused) {
+        const CtlRun r = statements(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(u' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM KVSTA"), before);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+
+    CtlRun r = statements({QStringLiteral("create"), m_folder, QStringLiteral("--type"), QStringLiteral("standard"),
+                           QStringLiteral("--min"), QStringLiteral("0")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^(\\d+) Standard statements? (?:has|have) been created \\(batch (\\d+),")).match(r.out);
+    ASSERT_TRUE(m.hasMatch()) << r.out.toStdString();
+    const QString batch = m.captured(2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM KVSTA"), before + m.captured(1).toInt());
+
+    // An output folder that does not exist: nothing written, nothing marked.
+    r = statements({QStringLiteral("print"), m_folder, QStringLiteral("--batch"), batch, QStringLiteral("--out"),
+                    QDir(m_dir.path()).filePath(QStringLiteral("missing/s.pdf"))});
+    EXPECT_EQ(r.exitCode, 1);
+    const int unbilled = count("SELECT COUNT(*) FROM KVSTA WHERE [Last Billing Date] IS NULL");
+    EXPECT_GT(unbilled, 0);
+
+    r = statements({QStringLiteral("print"), m_folder, QStringLiteral("--batch"), batch, QStringLiteral("--out"), pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Printed "))) << r.out.toStdString();
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF-"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM KVSTA WHERE [Last Billing Date] IS NULL"), 0);
+    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("*.pdf*")}, QDir::Files), QStringList({QStringLiteral("statements.pdf")}));
+
+    r = run({QStringLiteral("check"), m_folder});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+}
+
 TEST_P(TollmarkctlTest, WritesReportsAsPdfOrCsvAndRefusesBadRequests)
 {
     ASSERT_EQ(run({QStringLiteral("create"), m_folder}).exitCode, 0);

@@ -1,0 +1,373 @@
+#include "StatementPrint.h"
+
+#include "Clock.h"
+#include "Connection.h"
+#include "DataError.h"
+#include "Dates.h"
+#include "Formats.h"
+#include "PracticeOptions.h"
+#include "ReportBuilder.h"
+#include "RowQueries.h"
+#include "Session.h"
+#include "StatementAging.h"
+#include "StatementCreation.h"
+#include "StatementStatus.h"
+#include "TcpQuery.h"
+#include "TransactionTypes.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+using namespace Report;
+
+namespace StatementPrint {
+
+namespace {
+
+QString money(Currency amount) { return formatNumber(u"#,##0.00", amount); }
+
+struct Address {
+    QString name;
+    QStringList lines;
+};
+
+Address practiceAddress(Connection& c)
+{
+    Address a;
+    if (!c.hasTable(QStringLiteral("KVPRA")))
+        return a;
+    const auto row = RowQueries::selectOne(
+        c, QStringLiteral("SELECT [Practice Name], [Street 1], [Street 2], [City], [State], [Zip Code], [Phone] FROM KVPRA "
+                          "ORDER BY [Practice Name]"));
+    if (!row)
+        return a;
+    a.name = row->text(QStringLiteral("Practice Name"));
+    for (const char* street : {"Street 1", "Street 2"})
+        if (!row->isBlank(QString::fromLatin1(street)))
+            a.lines << row->text(QString::fromLatin1(street));
+    a.lines << QStringLiteral("%1, %2 %3").arg(row->text(QStringLiteral("City")), row->text(QStringLiteral("State")),
+                                               row->text(QStringLiteral("Zip Code")));
+    if (!row->isBlank(QStringLiteral("Phone")))
+        a.lines << row->text(QStringLiteral("Phone"));
+    return a;
+}
+
+Address patientAddress(Connection& c, const QString& chart)
+{
+    Address a;
+    const auto row = RowQueries::selectOne(
+        c,
+        QStringLiteral("SELECT [Last Name], [First Name], [Middle Initial], [Street 1], [Street 2], [City], [State], [Zip Code] "
+                       "FROM KVPAT WHERE %1 = ?")
+            .arg(RowQueries::keyColumn(c, QStringLiteral("KVPAT"), QStringLiteral("Chart Number"))),
+        {chart});
+    if (!row)
+        return a;
+    a.name = QStringList{row->text(QStringLiteral("First Name")), row->text(QStringLiteral("Middle Initial")),
+                         row->text(QStringLiteral("Last Name"))}
+                 .filter(QRegularExpression(QStringLiteral("\\S")))
+                 .join(u' ');
+    for (const char* street : {"Street 1", "Street 2"})
+        if (!row->isBlank(QString::fromLatin1(street)))
+            a.lines << row->text(QString::fromLatin1(street));
+    a.lines << QStringLiteral("%1, %2 %3").arg(row->text(QStringLiteral("City")), row->text(QStringLiteral("State")),
+                                               row->text(QStringLiteral("Zip Code")));
+    return a;
+}
+
+QString patientName(Connection& c, const QString& chart)
+{
+    const Address a = patientAddress(c, chart);
+    return a.name.isEmpty() ? chart : QStringLiteral("%1 (%2)").arg(a.name, chart);
+}
+
+const QString ChargeColumns = QStringLiteral(
+    "[Entry Number], [Chart Number], [Transaction Type], [Date From], [Procedure Code], [Description], [Amount], "
+    "[Insurance 1 Amount Paid], [Insurance 2 Amount Paid], [Insurance 3 Amount Paid], [Guarantor Amount Paid], "
+    "[Attorney Amount Paid], [Adjustment Amount], [Insurance 1 Paid], [Insurance 2 Paid], [Insurance 3 Paid], "
+    "[Insurance 1 Responsible], [Insurance 2 Responsible], [Insurance 3 Responsible], [Date of First Statement], "
+    "[Copayment_Required], [Copayment_Paid], [Copayment_Expected_Amount], [Copayment_Amount_Paid]");
+
+QList<RowData> chargesOf(Connection& c, std::int64_t statement)
+{
+    return RowQueries::selectRows(
+        c,
+        QStringLiteral("SELECT %1 FROM KVTRN WHERE %2 = ? ORDER BY [Chart Number], [Date From], [Entry Number]")
+            .arg(ChargeColumns, RowQueries::keyColumn(c, QStringLiteral("KVTRN"), QStringLiteral("Statement Number"))),
+        {statement});
+}
+
+// The payments and adjustments applied to the statement's charges, one line per application.
+QList<RowData> applicationsOf(Connection& c, std::int64_t statement)
+{
+    if (!c.hasTable(QStringLiteral("KVPAX")))
+        return {};
+    return RowQueries::selectRows(
+        c,
+        QStringLiteral("SELECT k.[Chart Number], p.[Date From], p.[Procedure Code], p.[Description], p.[Transaction Type], "
+                       "x.[Payment Amount], x.[Who Paid] FROM KVTRN k JOIN KVPAX x ON x.[Charge Reference] = k.[Entry Number] "
+                       "JOIN KVTRN p ON p.[Entry Number] = x.[Payment Reference] WHERE k.[Statement Number] = ? "
+                       "ORDER BY k.[Chart Number], p.[Date From], p.[Entry Number]"),
+        {statement});
+}
+
+// A payment or adjustment applied to one of the statement's charges: a carrier's under what
+// insurance paid, the rest under what the guarantor paid or was adjusted.
+QList<Cell> applicationLine(const RowData& p)
+{
+    const QString payer = p.text(QStringLiteral("Who Paid"));
+    const bool carrier = payer == QLatin1String("1") || payer == QLatin1String("2") || payer == QLatin1String("3");
+    const Currency amount = p.money(QStringLiteral("Payment Amount"));
+    return {p.date(QStringLiteral("Date From")), p.text(QStringLiteral("Procedure Code")), p.text(QStringLiteral("Description")),
+            Cell{}, carrier ? Cell{amount} : Cell{}, carrier ? Cell{} : Cell{amount}, Cell{}};
+}
+
+void statementPages(ReportBuilder& b, Session& s, const Address& practice, std::int64_t number, const QDate& billingDate)
+{
+    Connection& c = s.connection();
+    const auto sta = RowQueries::selectOne(
+        c, QStringLiteral("SELECT [Chart Number], [Statement Type], [Comment] FROM KVSTA WHERE [Statement Number] = ?"), {number});
+    if (!sta)
+        return;
+    const QString guarantor = sta->text(QStringLiteral("Chart Number"));
+    const bool remainder = StatementTypes::fromCode(sta->text(QStringLiteral("Statement Type"))) == StatementType::Remainder;
+    const Address to = patientAddress(c, guarantor);
+    const QList<RowData> charges = chargesOf(c, number);
+    const QList<RowData> applied = applicationsOf(c, number);
+    const bool copayRemainder = s.options().flag(QStringLiteral("Copay_Remainder"));
+
+    StatementAging::Settings aging;
+    aging.mode = remainder ? StatementAging::Mode::Remainder : StatementAging::Mode::Standard;
+    aging.fromManagement = true;
+    aging.copayRemainder = copayRemainder;
+    aging.billingDate = billingDate;
+    aging.now = s.clock().now();
+    const StatementAging::Box box = StatementAging::age(charges, aging);
+    Currency due;
+    for (const int i : {0, 1, 2, 3})
+        due += box.bucket(i);
+
+    // The head of the page: practice top left, the statement's figures top right, the guarantor
+    // where the lower window of a double-window envelope shows it.
+    FormBuilder& head = b.formPage();
+    head.text(19, 14, 95, practice.name, {FontRole::Heading, true});
+    double y = 20;
+    for (const QString& line : practice.lines) {
+        head.text(19, y, 95, line);
+        y += 4.5;
+    }
+    head.box(128, 12, 72, 34, 0.3, false);
+    const QList<std::pair<QString, QString>> figures = {
+        {QStringLiteral("Statement Date"), formatMmDdYyyy(billingDate)},
+        {QStringLiteral("Account Number"), guarantor},
+        {QStringLiteral("Statement Number"), QString::number(number)},
+        {QStringLiteral("Amount Due"), money(due)},
+    };
+    y = 14;
+    for (const auto& [caption, value] : figures) {
+        head.caption(131, y, 34, caption);
+        head.text(165, y, 33, value, {FontRole::Body, caption == QLatin1String("Amount Due"), Align::Right});
+        y += 7.5;
+    }
+    head.text(25, 52, 90, to.name, {FontRole::Body, true});
+    y = 57;
+    for (const QString& line : to.lines) {
+        head.text(25, y, 90, line);
+        y += 4.5;
+    }
+    head.continueAt(88);
+
+    // One section per patient of the guarantor.
+    TableBuilder& t = b.table();
+    t.column(QStringLiteral("Date"), ColumnType::Date, 1.2)
+        .column(QStringLiteral("Code"), ColumnType::Text, 1.0)
+        .column(QStringLiteral("Description"), ColumnType::Text, 2.3)
+        .column(QStringLiteral("Charge"), ColumnType::Money, 1.1)
+        .column(QStringLiteral("Insurance Paid"), ColumnType::Money, 1.5)
+        .column(QStringLiteral("Paid/Adjusted"), ColumnType::Money, 1.5)
+        .column(QStringLiteral("You Owe"), ColumnType::Money, 1.1, true);
+    t.groups(QStringLiteral("Patient"), true, QStringLiteral("Patient Total"));
+    QString chart;
+    qsizetype at = 0;
+    for (const RowData& row : charges) {
+        const QString rowChart = row.text(QStringLiteral("Chart Number"));
+        if (rowChart != chart) {
+            // The applications of the previous patient's charges close that patient's section.
+            for (; at < applied.size() && applied[at].text(QStringLiteral("Chart Number")) == chart; ++at)
+                t.row(applicationLine(applied[at]));
+            chart = rowChart;
+            t.group(patientName(c, chart));
+        }
+        const Currency insurance = row.money(QStringLiteral("Insurance 1 Amount Paid"))
+                                   + row.money(QStringLiteral("Insurance 2 Amount Paid"))
+                                   + row.money(QStringLiteral("Insurance 3 Amount Paid"));
+        const Currency other = row.money(QStringLiteral("Guarantor Amount Paid")) + row.money(QStringLiteral("Attorney Amount Paid"))
+                               + row.money(QStringLiteral("Adjustment Amount"));
+        t.row({row.date(QStringLiteral("Date From")), row.text(QStringLiteral("Procedure Code")),
+               row.text(QStringLiteral("Description")), row.money(QStringLiteral("Amount")), insurance, other,
+               roundMoney(StatementCreation::statementAmount(row, copayRemainder))});
+    }
+    for (; at < applied.size() && applied[at].text(QStringLiteral("Chart Number")) == chart; ++at)
+        t.row(applicationLine(applied[at]));
+    t.emptyText(QStringLiteral("No charges are on this statement."));
+    b.spacer(3);
+
+    // The aging box, the amount due and the comment.
+    const bool pending = remainder;
+    FormBuilder& agingForm = b.inlineForm(pending ? 30 : 18);
+    const double w = 190.5 / 5;
+    for (int i = 0; i < 4; ++i) {
+        agingForm.box(i * w, 0, w, 12, 0.25, true);
+        agingForm.caption(i * w + 1, 1, w - 2, StatementAging::captions()[i], {FontRole::Small, false, Align::Center});
+        agingForm.text(i * w + 1, 6, w - 2, money(box.bucket(i)), {FontRole::Body, false, Align::Center});
+        if (pending) {
+            agingForm.box(i * w, 13, w, 12, 0.25, false);
+            agingForm.caption(i * w + 1, 14, w - 2, StatementAging::pendingCaptions()[i], {FontRole::Small, false, Align::Center});
+            agingForm.text(i * w + 1, 19, w - 2, money(box.pending(i)), {FontRole::Body, false, Align::Center});
+        }
+    }
+    agingForm.box(4 * w, 0, w, 12, 0.5, false);
+    agingForm.caption(4 * w + 1, 1, w - 2, QStringLiteral("Amount Due"), {FontRole::Small, true, Align::Center});
+    agingForm.text(4 * w + 1, 6, w - 2, money(due), {FontRole::Body, true, Align::Center});
+    agingForm.caption(0, pending ? 26 : 13, 100, QStringLiteral("Dunning Indicator %1").arg(box.dunningIndicator()));
+    const QString comment = sta->text(QStringLiteral("Comment")).trimmed();
+    if (!comment.isEmpty())
+        b.text(comment);
+
+    // The slip to tear off and send back.
+    FormBuilder& slip = b.inlineForm(52);
+    slip.line(0, 3, 190.5, 3, 0.3, true);
+    slip.caption(0, 5, 190, QStringLiteral("Please detach and return this portion with your payment."),
+                 {FontRole::Small, false, Align::Center});
+    slip.caption(0, 12, 60, QStringLiteral("Account Number"));
+    slip.text(35, 12, 50, guarantor);
+    slip.caption(0, 18, 60, QStringLiteral("Statement Number"));
+    slip.text(35, 18, 50, QString::number(number));
+    slip.caption(0, 24, 60, QStringLiteral("Amount Due"));
+    slip.text(35, 24, 50, money(due), {FontRole::Body, true});
+    slip.caption(0, 30, 60, QStringLiteral("Amount Enclosed"));
+    slip.line(35, 34, 80, 34);
+    slip.caption(110, 12, 80, QStringLiteral("Remit to:"));
+    slip.text(110, 17, 80, practice.name, {FontRole::Body, true});
+    double sy = 22;
+    for (const QString& line : practice.lines) {
+        slip.text(110, sy, 80, line);
+        sy += 4.5;
+    }
+    slip.text(0, 40, 100, to.name);
+}
+
+} // namespace
+
+QList<std::int64_t> statementsOfBatch(Connection& c, std::int64_t batch)
+{
+    QList<std::int64_t> numbers;
+    const QList<RowData> rows = RowQueries::selectRows(
+        c, QStringLiteral("SELECT [Statement Number] FROM KVSTA WHERE [Batch Number] = ? OR (([Batch Number] = 0 OR [Batch Number] IS NULL) "
+                          "AND [Last Billing Date] IS NULL) ORDER BY [Statement Number]"),
+        {batch});
+    for (const RowData& r : rows)
+        numbers << r.integer(QStringLiteral("Statement Number"));
+    return numbers;
+}
+
+bool batchExists(Connection& c, std::int64_t batch)
+{
+    // The next batch number exists too: a creation run whose statements were all unbilled hands
+    // that number out without storing it, and its statements join it when they are printed.
+    return batch > 0
+           && (TcpQuery::scalar(c, QStringLiteral("SELECT COUNT(*) FROM KVSTA WHERE [Batch Number] = ?"), {batch}).toInt() > 0
+               || TcpQuery::scalar(c, QStringLiteral("SELECT MAX([Batch Number]) FROM KVSTA")).toInt() + 1 == batch);
+}
+
+QString noBatchMessage(std::int64_t batch) { return QStringLiteral("There is no statement batch %1.").arg(batch); }
+QString nothingToPrintMessage(std::int64_t batch)
+{
+    return QStringLiteral("Batch %1 has no statements to print.").arg(batch);
+}
+
+Document document(Session& s, const QList<std::int64_t>& statements, const QDate& billingDate)
+{
+    ReportBuilder b(QStringLiteral("Statements"));
+    const Address practice = practiceAddress(s.connection());
+    bool first = true;
+    for (const std::int64_t n : statements) {
+        if (!first)
+            b.pageBreak();
+        first = false;
+        statementPages(b, s, practice, n, billingDate);
+    }
+    return b.build();
+}
+
+void billingUpdate(Session& s, const QList<std::int64_t>& statements, const QDate& billingDate, std::int64_t batch,
+                   const QString& method)
+{
+    Connection& c = s.connection();
+    const PracticeOptions& o = s.options();
+    const int cycleDays = o.flag(QStringLiteral("Use Cycle Billing")) ? o.number(QStringLiteral("Cycle Billing Days")) : 0;
+    const QDateTime stamp = c.stampNow();
+    const QString stmtKey = RowQueries::keyColumn(c, QStringLiteral("KVTRN"), QStringLiteral("Statement Number"));
+    const QString done = StatementStatuses::code(StatementStatus::Done);
+    Transaction tx(c);
+    for (const std::int64_t n : statements) {
+        // The charges: first statement date when empty, else second when empty; last always.
+        TcpQuery::exec(c,
+                       QStringLiteral("UPDATE KVTRN SET "
+                                      "[Date of Second Statement] = CASE WHEN [Date of First Statement] IS NOT NULL "
+                                      "AND [Date of Second Statement] IS NULL THEN ? ELSE [Date of Second Statement] END, "
+                                      "[Date of First Statement] = COALESCE([Date of First Statement], ?), "
+                                      "[Date of Last Statement] = ?, [Date Modified] = ? WHERE %1 = ?")
+                           .arg(stmtKey),
+                       {billingDate, billingDate, billingDate, stamp, n});
+        QString sql = QStringLiteral(
+            "UPDATE KVSTA SET "
+            "[Second Billing Date] = CASE WHEN [Initial Billing Date] IS NOT NULL AND [Second Billing Date] IS NULL "
+            "THEN ? ELSE [Second Billing Date] END, "
+            "[Initial Billing Date] = COALESCE([Initial Billing Date], ?), [Last Billing Date] = ?, "
+            "[Batch Number] = CASE WHEN [Batch Number] = 0 OR [Batch Number] IS NULL THEN ? ELSE [Batch Number] END, "
+            "[Status] = CASE WHEN [Status] = ? THEN [Status] ELSE ? END, "
+            "[Submission Count] = COALESCE([Submission Count], 0) + 1, [Billing Method] = ?, [Date Modified] = ?");
+        QList<Value> params{billingDate, billingDate, billingDate, batch, done,
+                            StatementStatuses::code(StatementStatus::Sent), method, stamp};
+        if (cycleDays != 0) {
+            sql += QStringLiteral(", [Next Statement Date] = ?");
+            params << billingDate.addDays(cycleDays);
+        }
+        sql += QStringLiteral(" WHERE [Statement Number] = ?");
+        params << n;
+        TcpQuery::exec(c, sql, params);
+    }
+    tx.commit();
+}
+
+Outcome printBatch(Session& s, std::int64_t batch, const Writer& write)
+{
+    Outcome out;
+    Connection& c = s.connection();
+    if (!batchExists(c, batch)) {
+        out.error = noBatchMessage(batch);
+        return out;
+    }
+    const QList<std::int64_t> statements = statementsOfBatch(c, batch);
+    if (statements.isEmpty()) {
+        out.error = nothingToPrintMessage(batch);
+        return out;
+    }
+    const QDate billingDate = s.clock().today();
+    out.statements = int(statements.size());
+    QString error;
+    out.pages = write(document(s, statements, billingDate), &error);
+    if (out.pages < 0) {
+        out.error = error.isEmpty() ? QStringLiteral("The statements could not be written.") : error;
+        return out;
+    }
+    try {
+        billingUpdate(s, statements, billingDate, batch);
+    } catch (const DataError& e) {
+        out.error = e.text();
+    }
+    return out;
+}
+
+} // namespace StatementPrint
