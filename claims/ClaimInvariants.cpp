@@ -31,7 +31,8 @@ void checkClaims(Connection& c, BatchRun& run, const BreachReporter& report)
                              .arg(moneyTicksSql(c.kind(), QStringLiteral("[Amount]")),
                                   RowQueries::keyColumn(c, QStringLiteral("KVTRN"), ClaimNumber));
     RowStream claims(c, QStringLiteral("KVCLA"),
-                     QStringLiteral("[Claim Number], [Amount], [Claim Status 1], [Claim Status 2], [Claim Status 3]"),
+                     QStringLiteral("[Claim Number], [Amount], [Claim Status 1], [Claim Status 2], [Claim Status 3], "
+                                    "[Insurance Carrier 1], [Insurance Carrier 2], [Insurance Carrier 3]"),
                      ClaimNumber);
     while (claims.nextPage()) {
         const QList<RowData>& page = claims.page();
@@ -65,7 +66,10 @@ void checkClaims(Connection& c, BatchRun& run, const BreachReporter& report)
             for (int position = 1; position <= 3; ++position) {
                 const QString column = ClaimStatuses::column(position);
                 const QString code = row.text(column);
-                if (!ClaimStatuses::fromCode(code))
+                // A position without a carrier may carry no status at all.
+                const bool unused = code.trimmed().isEmpty()
+                                    && row.text(QStringLiteral("Insurance Carrier %1").arg(position)).trimmed().isEmpty();
+                if (!unused && !ClaimStatuses::fromCode(code))
                     report({ClaimStatusCode, QStringLiteral("KVCLA"), claimKey(claim),
                             QStringLiteral("%1 is \"%2\", not a claim status").arg(column, code)});
             }

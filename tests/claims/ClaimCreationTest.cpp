@@ -480,6 +480,12 @@ TEST_P(ClaimCreationTest, PracticeCheckFindsClaimBreaches)
     addCharge(chart, caseNumber, 12.345, {{"Claim Number", right}});
     const std::int64_t billing = addCharge(chart, caseNumber, 2.0, {{"Claim Number", right}, {"Transaction Type", "H"}});
     TcpQuery::exec(db(), QStringLiteral("UPDATE KVCLA SET [Amount] = ? WHERE [Claim Number] = ?"), {14.35, right});
+    // A blank status is no breach on a position without a carrier, and one where a carrier is.
+    const std::int64_t unused = claimRow("6", 7.0), blank = claimRow("6", 7.0);
+    addCharge(chart, caseNumber, 7.0, {{"Claim Number", unused}});
+    addCharge(chart, caseNumber, 7.0, {{"Claim Number", blank}});
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVCLA SET [Claim Status 3] = ' ' WHERE [Claim Number] IN (?, ?)"), {unused, blank});
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVCLA SET [Insurance Carrier 3] = 'TER' WHERE [Claim Number] = ?"), {blank});
 
     const QString k = QStringLiteral("Claim Number %1");
     const QString kvcla = QStringLiteral("KVCLA");
@@ -488,6 +494,7 @@ TEST_P(ClaimCreationTest, PracticeCheckFindsClaimBreaches)
         {ClaimInvariants::EmptyClaim, kvcla, k.arg(onlyPayment), QStringLiteral("no charge carries it")},
         {ClaimInvariants::ClaimAmount, kvcla, k.arg(wrong), QStringLiteral("Amount is 10.00, not 12.35")},
         {ClaimInvariants::ClaimStatusCode, kvcla, k.arg(wrong), QStringLiteral("Claim Status 2 is \"9\", not a claim status")},
+        {ClaimInvariants::ClaimStatusCode, kvcla, k.arg(blank), QStringLiteral("Claim Status 3 is \"\", not a claim status")},
         {ClaimInvariants::BillingChargeOnClaim, QStringLiteral("KVTRN"), QStringLiteral("Entry Number %1").arg(billing),
          QStringLiteral("billing charge on claim %1").arg(right)},
     };
