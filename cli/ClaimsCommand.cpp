@@ -3,6 +3,7 @@
 #include "ClaimCreation.h"
 #include "Clock.h"
 #include "Connection.h"
+#include "ConsoleBoxes.h"
 #include "ConsoleProgress.h"
 #include "FixedSession.h"
 #include "Formats.h"
@@ -35,37 +36,6 @@ namespace {
 constexpr int ExitOk = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
-
-// Messages of the run (a failed claim) go to stderr; nothing here asks a question.
-class ConsoleBoxes final : public MessageBoxes
-{
-public:
-    explicit ConsoleBoxes(QTextStream& err) : MessageBoxes(QString()), m_err(err) {}
-    void inform(const QString& text, const QString&) override { show(text); }
-    void warning(const QString& text, const QString&) override { show(text); }
-    void error(const QString& text, const QString&) override { show(text); }
-    Button ask(const QString& text, const QString&, Buttons, Button defaultButton) override
-    {
-        show(text);
-        return defaultButton;
-    }
-    int choose(const QString& text, const QString&, const QStringList&, int defaultIndex) override
-    {
-        show(text);
-        return defaultIndex;
-    }
-
-protected:
-    Button askSilenceable(int, const QString& text, const QString&, Buttons, Button defaultButton, bool&) override
-    {
-        show(text);
-        return defaultButton;
-    }
-
-private:
-    void show(const QString& text) { m_err << "tollmarkctl claims: " << text << '\n' << Qt::flush; }
-    QTextStream& m_err;
-};
 
 int usage(QTextStream& err, const QString& message)
 {
@@ -144,7 +114,7 @@ int create(const QStringList& args, QTextStream& out, QTextStream& err)
     std::unique_ptr<Connection> c = store.openPractice(folder, false);
     SystemClock clock;
     Settings settings;
-    ConsoleBoxes boxes(err);
+    ConsoleBoxes boxes(err, QStringLiteral("tollmarkctl claims"));
     FixedSession session(*c, boxes, clock, settings);
     ConsoleProgress progress(options.contains(QStringLiteral("quiet")));
     ClaimCreation creation(session);

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Connection.h"
+#include "ConsoleBoxes.h"
 #include "CsvWriter.h"
 #include "Dates.h"
 #include "FixedSession.h"
@@ -33,36 +34,6 @@ namespace {
 constexpr int ExitOk = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
-
-// Reports show no boxes; anything that would be shown goes to stderr.
-class ConsoleBoxes final : public MessageBoxes
-{
-public:
-    explicit ConsoleBoxes(QTextStream& err) : MessageBoxes(QString()), m_err(err) {}
-    void inform(const QString& text, const QString&) override { m_err << text << '\n'; }
-    void warning(const QString& text, const QString&) override { m_err << text << '\n'; }
-    void error(const QString& text, const QString&) override { m_err << text << '\n'; }
-    Button ask(const QString& text, const QString&, Buttons, Button defaultButton) override
-    {
-        m_err << text << '\n';
-        return defaultButton;
-    }
-    int choose(const QString& text, const QString&, const QStringList&, int defaultIndex) override
-    {
-        m_err << text << '\n';
-        return defaultIndex;
-    }
-
-protected:
-    Button askSilenceable(int, const QString& text, const QString&, Buttons, Button defaultButton, bool&) override
-    {
-        m_err << text << '\n';
-        return defaultButton;
-    }
-
-private:
-    QTextStream& m_err;
-};
 
 int usage(QTextStream& err, const QString& message)
 {
@@ -175,7 +146,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
     std::unique_ptr<Connection> c = store.openPracticeReadOnly(folder);
     SystemClock clock;
     Settings settings;
-    ConsoleBoxes boxes(err);
+    ConsoleBoxes boxes(err, QString());
     FixedSession session(*c, boxes, clock, settings);
     const Report::Document document = ReportCatalog::build(session, *entry, request);
 

@@ -2,16 +2,17 @@
 
 #include "Clock.h"
 #include "Connection.h"
+#include "ConsoleBoxes.h"
 #include "ConsoleProgress.h"
 #include "DataError.h"
 #include "FixedSession.h"
 #include "MessageBoxes.h"
+#include "PdfRenderer.h"
 #include "PracticeStore.h"
 #include "Session.h"
 #include "Settings.h"
 #include "StatementCreation.h"
 #include "StatementPrint.h"
-#include "PdfRenderer.h"
 
 #include <QFileInfo>
 
@@ -43,41 +44,6 @@ int usage(QTextStream& err, const QString& message)
     err << "tollmarkctl: " << message << '\n' << "Run 'tollmarkctl help statements' for usage.\n" << Qt::flush;
     return 2;
 }
-
-// The run's messages on the console; questions take their default answer.
-class ConsoleBoxes final : public MessageBoxes
-{
-public:
-    explicit ConsoleBoxes(QTextStream& err) : MessageBoxes(QString()), m_err(err) {}
-    void inform(const QString& text, const QString&) override { show(text); }
-    void warning(const QString& text, const QString&) override { show(text); }
-    void error(const QString& text, const QString&) override { show(text); }
-    Button ask(const QString& text, const QString&, Buttons, Button defaultButton) override
-    {
-        show(text);
-        return defaultButton;
-    }
-    int choose(const QString& text, const QString&, const QStringList&, int defaultIndex) override
-    {
-        show(text);
-        return defaultIndex;
-    }
-
-protected:
-    Button askSilenceable(int, const QString& text, const QString&, Buttons, Button defaultButton, bool&) override
-    {
-        show(text);
-        return defaultButton;
-    }
-
-private:
-    void show(QString text)
-    {
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
-        m_err << Program << ": " << text << '\n' << Qt::flush;
-    }
-    QTextStream& m_err;
-};
 
 struct Parsed {
     QString folder;
@@ -144,7 +110,7 @@ PracticeStore storeOf(const Parsed& p)
 // The practice open for a run: its connection with the system clock, the console's boxes and the
 // session over them. `session` is empty when there is no practice (said on `err`).
 struct PracticeSession {
-    PracticeSession(const Parsed& p, QTextStream& err) : store(storeOf(p)), boxes(err)
+    PracticeSession(const Parsed& p, QTextStream& err) : store(storeOf(p)), boxes(err, Program)
     {
         connection = open(p, store, err);
         if (!connection)

@@ -9,6 +9,7 @@
 #include "BackupManifest.h"
 #include "ClaimsCommand.h"
 #include "Clock.h"
+#include "ConsoleBoxes.h"
 #include "Connection.h"
 #include "ConsoleProgress.h"
 #include "DataConnector.h"
@@ -301,41 +302,6 @@ std::unique_ptr<Connection> openPractice(const Arguments &a, PracticeStore &stor
     }
 }
 
-// Messages of the practice list and creation logic, on the console; questions take their default.
-class ConsoleBoxes final : public MessageBoxes
-{
-public:
-    explicit ConsoleBoxes(QTextStream &err) : MessageBoxes(QString()), m_err(err) {}
-    void inform(const QString &text, const QString &) override { show(text); }
-    void warning(const QString &text, const QString &) override { show(text); }
-    void error(const QString &text, const QString &) override { show(text); }
-    Button ask(const QString &text, const QString &, Buttons, Button defaultButton) override
-    {
-        show(text);
-        return defaultButton;
-    }
-    int choose(const QString &text, const QString &, const QStringList &, int defaultIndex) override
-    {
-        show(text);
-        return defaultIndex;
-    }
-
-protected:
-    Button askSilenceable(int, const QString &text, const QString &, Buttons, Button defaultButton, bool &) override
-    {
-        show(text);
-        return defaultButton;
-    }
-
-private:
-    void show(QString text)
-    {
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
-        m_err << ProgramName << ": " << text << '\n' << Qt::flush;
-    }
-    QTextStream &m_err;
-};
-
 // ---- create
 
 int runCreate(const QStringList &args, Console &console)
@@ -371,7 +337,7 @@ int runCreate(const QStringList &args, Console &console)
     // The list entry comes first: what the list refuses (a name or path too long for it) is refused
     // before anything exists, and a failed creation takes its entry back, so a retry starts clean.
     std::unique_ptr<Connection> rootDb = store.openRoot(root);
-    ConsoleBoxes boxes(console.err);
+    ConsoleBoxes boxes(console.err, ProgramName);
     PracticeList list(*rootDb);
     const bool listedBefore = list.findByPath(a->folder).has_value();
     if (!listedBefore) {
@@ -541,7 +507,7 @@ int runRestore(const QStringList &args, Console &console)
     const QString root = a->has("root") ? QDir::cleanPath(QDir::current().absoluteFilePath(a->value("root")))
                                         : QFileInfo(a->folder).absolutePath();
     const QString name = a->has("name") ? a->value("name") : m.practiceName;
-    ConsoleBoxes boxes(console.err);
+    ConsoleBoxes boxes(console.err, ProgramName);
     std::unique_ptr<Connection> rootDb = store.openRoot(root);
     PracticeList list(*rootDb);
     if (!list.findByPath(a->folder) && !list.add(name, a->folder, boxes))
