@@ -340,8 +340,34 @@ after_claims-create() {
 declare -A table_trials table_kills table_breaches
 rows=()
 
+# The kill window follows the operation's own run time on this machine: one run left alone (or
+# stopped at the table's window, for operations that go on until killed) sets it, so that most
+# kills land inside the operation on a quiet machine as on a busy one.
+calibrated_window=0
+calibrate() {  # name window; sets calibrated_window; answers false when the run broke the practice
+  local name=$1 window=$2 t0 took pid
+  "prep_$name"
+  t0=$(date +%s%3N)
+  ("run_$name") &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null && (( $(date +%s%3N) - t0 < window )); do sleep 0.01; done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid" 2>/dev/null
+    took=$window
+  else
+    took=$(( $(date +%s%3N) - t0 ))
+  fi
+  wait "$pid" 2>/dev/null
+  settle
+  calibrated_window=$(( took + took / 5 + 10 ))
+  (( calibrated_window < window )) || calibrated_window=$window
+  "after_$name"
+}
+
 trial_ops() {
   local name=$1 window=$2 n kills=0 breaches=0 delay pid
+  calibrate "$name" "$window" || breaches=$((breaches + 1))
+  window=$calibrated_window
   for ((n = 1; n <= trials; n++)); do
     "prep_$name"
     delay=$(( (RANDOM * 32768 + RANDOM) % (window + 1) ))
