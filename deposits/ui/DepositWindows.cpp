@@ -183,7 +183,7 @@ void TformDepositEntry::show(const RowData& r)
     const QSignalBlocker b1(m_payorType), b2(m_method);
     m_payorType->setCurrentText(r.text(QStringLiteral("Payor Type")));
     m_method->setCurrentText(r.text(QStringLiteral("Payment Method")));
-    m_fields.value(QStringLiteral("Deposit Date"))->setText(formatMmDdYyyy(r.date(QStringLiteral("Deposit Date"))));
+    m_fields.value(QStringLiteral("Deposit Date"))->setText(formatMdy(r.date(QStringLiteral("Deposit Date"))));
     m_fields.value(QStringLiteral("Payment Amount"))->setText(formatNumber(u"0.00", r.money(QStringLiteral("Payment Amount"))));
     for (const char* column : {"Description", "Check Number", "Deposit Code", "Payment Code", "Adjustment Code", "Deductible Code",
                                "Take Back Code", "Withhold Code", "Copayment_Code"})
@@ -429,7 +429,7 @@ void TformPaymentApplication::refresh()
             m_grid->setItem(r, column, item);
             return item;
         };
-        put(0, formatMmDdYyyy(c.date(QStringLiteral("Date From"))), false)->setData(Qt::UserRole, qlonglong(entry));
+        put(0, formatMdy(c.date(QStringLiteral("Date From"))), false)->setData(Qt::UserRole, qlonglong(entry));
         put(1, c.text(QStringLiteral("Procedure Code")).trimmed(), false);
         put(2, formatNumber(u"#,##0.00", c.money(QStringLiteral("Amount"))), false);
         put(3, formatNumber(u"#,##0.00", m_app.remainder(entry)), false);
@@ -490,7 +490,7 @@ TformDepositList::TformDepositList(Session& session, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Deposit Date:"), this));
-    m_date = new QLineEdit(formatMmDdYyyy(session.programDate()), this);
+    m_date = new QLineEdit(formatMdy(session.programDate()), this);
     m_date->setObjectName(QStringLiteral("edDepositDate"));
     m_date->setMaximumWidth(100);
     top->addWidget(m_date);
@@ -568,7 +568,7 @@ void TformDepositList::refresh()
     const QString keep = m_grid->currentKey();
     const std::optional<QDate> d = parseMdy(m_date->text());
     if (!d || d->isNull())
-        m_date->setText(formatMmDdYyyy(m_session.programDate()));
+        m_date->setText(formatMdy(m_session.programDate()));
     m_list->setSortOrder(m_sort->currentText());
     m_list->setShowAll(m_showAll->isChecked());
     m_list->setUnappliedOnly(m_unappliedOnly->isChecked());

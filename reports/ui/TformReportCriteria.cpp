@@ -15,7 +15,7 @@ QDateEdit* dateEdit(const QDate& date, const QString& name, QWidget* parent)
 {
     auto* edit = new QDateEdit(date, parent);
     edit->setObjectName(name);
-    edit->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
+    edit->setDisplayFormat(QStringLiteral("M/d/yyyy"));
     edit->setCalendarPopup(true);
     return edit;
 }
