@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <algorithm>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -125,8 +126,14 @@ void ListGrid::applyColumns()
     m_syncing = true;
     QHeaderView* header = horizontalHeader();
     const QStringList& fields = cursor().visibleFields();
-    for (int i = 0; i < fields.size(); ++i)
-        header->resizeSection(i, cursor().width(fields[i]));
+    for (int i = 0; i < fields.size(); ++i) {
+        int width = cursor().width(fields[i]);
+        // A column at its default width is at least as wide as its heading (and the sort mark) in
+        // this font; a width the user gave it stays as it is.
+        if (const ListColumn* c = cursor().definition().column(fields[i]); c && width == c->width)
+            width = std::max(width, header->fontMetrics().horizontalAdvance(c->caption) + 26);
+        header->resizeSection(i, width);
+    }
     const int sorted = fields.indexOf(cursor().sortField());
     if (sorted >= 0)
         header->setSortIndicator(sorted, Qt::AscendingOrder);
