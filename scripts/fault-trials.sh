@@ -213,15 +213,11 @@ after_report() {
   check_whole
 }
 
-# ---- deposit-apply: one practice for all trials of an engine; each trial applies further deposits
-deposit_practice=""
+# ---- deposit-apply: a fresh practice each trial (a run that goes on long enough pays every insured
+# charge, and the next one would find nothing to apply)
 prep_deposit-apply() {
-  if [[ -z "$deposit_practice" ]]; then
-    new_folder
-    ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 12 --seed 3 >/dev/null 2>&1
-    deposit_practice=$folder
-  fi
-  folder=$deposit_practice
+  new_folder
+  ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 12 --seed 3 >/dev/null 2>&1
 }
 run_deposit-apply() {
   if [[ $engine == pg ]]; then
@@ -498,7 +494,6 @@ for engine in "${engine_list[@]}"; do
   entry_practice=""
   report_practice=""
   backup_practice=""
-  deposit_practice=""
   for row in "${OPERATIONS[@]}"; do
     read -r name window_sqlite window_pg <<<"$row"
     [[ -z "$only" || "$only" == "$name" ]] || continue
