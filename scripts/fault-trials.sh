@@ -491,9 +491,12 @@ for engine in "${engine_list[@]}"; do
     fi
   fi
   ran=$((ran + 1))
+  # Practices kept across the trials of an operation belong to one engine.
   entry_practice=""
   report_practice=""
   backup_practice=""
+  print_practice=""
+  print_batch=""
   for row in "${OPERATIONS[@]}"; do
     read -r name window_sqlite window_pg <<<"$row"
     [[ -z "$only" || "$only" == "$name" ]] || continue
