@@ -211,7 +211,7 @@ TFormTransactionEntry::TFormTransactionEntry(const EntryWindowEnv& env, bool vie
     auto* chargeLayout = new QHBoxLayout(chargeBox);
     chargeLayout->addWidget(m_chargeGrid, 1);
     auto* chargeButtons = new QVBoxLayout;
-    QPushButton* newChargeButton = makeButton(QStringLiteral("New"), &TFormTransactionEntry::newCharge);
+    QPushButton* newChargeButton = makeButton(QStringLiteral("&New"), &TFormTransactionEntry::newCharge);
     QPushButton* deleteChargeButton = makeButton(QStringLiteral("Delete"), &TFormTransactionEntry::deleteCharge);
     QPushButton* multiLinkButton = makeButton(QStringLiteral("MultiLink"), &TFormTransactionEntry::multiLink);
     QPushButton* taxButton = makeButton(QStringLiteral("&Tax"), &TFormTransactionEntry::tax);
@@ -227,12 +227,12 @@ TFormTransactionEntry::TFormTransactionEntry(const EntryWindowEnv& env, bool vie
     auto* paymentLayout = new QHBoxLayout(paymentBox);
     paymentLayout->addWidget(m_paymentGrid, 1);
     auto* paymentButtons = new QVBoxLayout;
-    QPushButton* newPaymentButton = makeButton(QStringLiteral("New"), &TFormTransactionEntry::newPayment);
+    QPushButton* newPaymentButton = makeButton(QStringLiteral("Ne&w"), &TFormTransactionEntry::newPayment);
     newPaymentButton->setObjectName(QStringLiteral("newPayment"));
     QPushButton* deletePaymentButton = makeButton(QStringLiteral("Delete"), &TFormTransactionEntry::deletePayment);
     deletePaymentButton->setObjectName(QStringLiteral("deletePayment"));
-    QPushButton* applyButton = makeButton(QStringLiteral("Apply"), &TFormTransactionEntry::applyPayment);
-    QPushButton* noteButton = makeButton(QStringLiteral("Note"), &TFormTransactionEntry::note);
+    QPushButton* applyButton = makeButton(QStringLiteral("&Apply"), &TFormTransactionEntry::applyPayment);
+    QPushButton* noteButton = makeButton(QStringLiteral("Not&e"), &TFormTransactionEntry::note);
     QPushButton* recalcButton = makeButton(QStringLiteral("Recalculate Unapplied"), &TFormTransactionEntry::recalculateUnapplied);
     for (auto* b : {newPaymentButton, deletePaymentButton, applyButton, noteButton, recalcButton})
         paymentButtons->addWidget(b);
@@ -536,8 +536,9 @@ QString TFormTransactionEntry::visitText() const { return m_visit->text(); }
 
 QPushButton* TFormTransactionEntry::button(const QString& text) const
 {
+    // By the caption as read, without its accelerator mark.
     for (QPushButton* b : m_buttons)
-        if (b->text() == text)
+        if (QString(b->text()).remove(u'&') == QString(text).remove(u'&'))
             return b;
     return nullptr;
 }
@@ -656,8 +657,8 @@ void TFormTransactionEntry::refreshLabels()
     m_collections->setVisible(m_entry->hasChart() && m_entry->patient().flag(QStringLiteral("In Collections")));
     const bool editable = caseOpen && !m_entry->viewOnly();
     for (QPushButton* b : m_buttons) {
-        const QString t = b->text();
-        if (t == QStringLiteral("&Calculate Totals") || t == QStringLiteral("Cl&ose"))
+        const QString t = QString(b->text()).remove(u'&');
+        if (t == QStringLiteral("Calculate Totals") || t == QStringLiteral("Close"))
             continue;
         if (t == QStringLiteral("Details") || t == QStringLiteral("Note"))
             b->setEnabled(caseOpen);

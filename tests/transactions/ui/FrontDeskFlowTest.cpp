@@ -29,6 +29,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QKeySequence>
+#include <QSet>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -147,7 +149,7 @@ protected:
     static QPushButton* button(QWidget& window, const QString& nameOrText)
     {
         for (QPushButton* b : window.findChildren<QPushButton*>())
-            if (b->objectName() == nameOrText || b->text() == nameOrText)
+            if (b->objectName() == nameOrText || QString(b->text()).remove(u'&') == nameOrText)
                 return b;
         ADD_FAILURE() << "no button " << nameOrText.toStdString();
         return nullptr;
@@ -393,6 +395,14 @@ TEST_P(FrontDeskFlowTest, EntryFitsTheWorkspaceAndKeepsItsAmountsInView)
     EXPECT_LE(sub->height(), room.height());
     auto* entry = static_cast<TFormTransactionEntry*>(sub->widget());
     EXPECT_EQ(entry->focusWidget(), entry->chartEdit());
+    // New, Apply and Note carry their keys, each its own.
+    QList<int> keys;
+    for (const QPushButton* b : entry->findChildren<QPushButton*>())
+        if (!QKeySequence::mnemonic(b->text()).isEmpty())
+            keys << QKeySequence::mnemonic(b->text())[0].toCombined();
+    EXPECT_EQ(QSet<int>(keys.begin(), keys.end()).size(), keys.size());
+    for (const char* key : {"Alt+N", "Alt+W", "Alt+A", "Alt+E"})
+        EXPECT_TRUE(keys.contains(QKeySequence(QString::fromLatin1(key))[0].toCombined())) << key;
     saveShot(*sub, QStringLiteral("entry-1366"));
 
     for (QTableView* grid : {entry->chargeGrid(), entry->paymentGrid()}) {

@@ -168,7 +168,7 @@ TEST_P(EntryWindowTest, ChargesPaymentApplicationAndSaveThroughTheWidgets)
         };
         w.paymentGrid()->setCurrentIndex(w.paymentModel()->index(pay, 1));
         for (QPushButton* b : w.findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("Apply"))
+            if (QString(b->text()).remove(u'&') == QStringLiteral("Apply"))
                 b->click();
         EXPECT_EQ(w.logic().payments()[0].money(EntryColumns::Unapplied), Currency());
         shoot(w, QStringLiteral("TFormTransactionEntry_unsaved"));
