@@ -2,6 +2,7 @@
 // dialog's messages and writes nothing; a run places the unbilled charges of the charts asked for
 // on claims and leaves a practice the check finds whole.
 
+#include "CtlRun.h"
 #include "EngineFixture.h"
 
 #include "Connection.h"
@@ -43,25 +44,11 @@ protected:
         }
     }
 
-    struct Ran {
-        int exitCode = -1;
-        QString out, err;
-    };
-    Ran run(QStringList args)
+    CtlRun run(QStringList args)
     {
         if (GetParam() == TestEngine::Postgres)
             args << QStringLiteral("--pg") << postgresConninfo();
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(m_dir.path()).filePath(QStringLiteral("config")));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(TOLLMARKCTL_PATH), args);
-        EXPECT_TRUE(p.waitForFinished(300000)) << args.join(u' ').toStdString();
-        Ran r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return runTollmarkctl(args, QDir(m_dir.path()).filePath(QStringLiteral("config")));
     }
     std::unique_ptr<Connection> open()
     {
@@ -77,7 +64,7 @@ protected:
 TEST_P(ClaimsCommandTest, RefusesBadInputAndCreatesTheClaimsAskedFor)
 {
     ASSERT_EQ(run({QStringLiteral("create"), m_folder}).exitCode, 0);
-    Ran r = run({QStringLiteral("generate"), m_folder, QStringLiteral("--size"), QStringLiteral("tutorial"), QStringLiteral("--seed"),
+    CtlRun r = run({QStringLiteral("generate"), m_folder, QStringLiteral("--size"), QStringLiteral("tutorial"), QStringLiteral("--seed"),
                  QStringLiteral("5")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
 

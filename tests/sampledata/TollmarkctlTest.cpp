@@ -1,3 +1,4 @@
+#include "CtlRun.h"
 #include "EngineFixture.h"
 
 #include "Connection.h"
@@ -14,15 +15,6 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <unistd.h>
-
-namespace {
-
-struct CtlRun {
-    int exitCode = -1;
-    QString out, err;
-};
-
-} // namespace
 
 // tollmarkctl run as a program, on either engine: a practice made, filled, described and checked.
 class TollmarkctlTest : public ::testing::TestWithParam<TestEngine>
@@ -63,17 +55,7 @@ protected:
     {
         if (onEngine && GetParam() == TestEngine::Postgres)
             args << QStringLiteral("--pg") << postgresConninfo();
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(m_dir.path()).filePath(QStringLiteral("config")));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(TOLLMARKCTL_PATH), args);
-        EXPECT_TRUE(p.waitForFinished(300000)) << args.join(u' ').toStdString();
-        CtlRun r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return runTollmarkctl(args, QDir(m_dir.path()).filePath(QStringLiteral("config")));
     }
 
     std::unique_ptr<Connection> open()
