@@ -8,6 +8,7 @@
 
 #include "BackupManifest.h"
 #include "ClaimsCommand.h"
+#include "CollectionsCommand.h"
 #include "Clock.h"
 #include "ConsoleBoxes.h"
 #include "Connection.h"
@@ -129,6 +130,8 @@ const Command Commands[] = {
     {"statements", StatementsArguments, StatementsSummary, StatementsDetails, runStatements},
     {"claims", ClaimsCommand::Arguments, ClaimsCommand::Summary, ClaimsCommand::Details,
      [](const QStringList &args, Console &console) { return ClaimsCommand::run(args, console.out, console.err); }},
+    {"collections", CollectionsCommand::Arguments, CollectionsCommand::Summary, CollectionsCommand::Details,
+     [](const QStringList &args, Console &console) { return CollectionsCommand::run(args, console.out, console.err); }},
     {"report", ReportCommand::Arguments, ReportCommand::Summary, ReportCommand::Details, runReport},
 };
 

@@ -1,0 +1,131 @@
+// tollmarkctl collections, run as a program on either engine against the tutorial practice: bad
+// input is refused and writes nothing; a run posts and logs its charges and leaves a practice the
+// check finds whole; a second run for the same date posts nothing unless told to.
+
+#include "CtlRun.h"
+#include "EngineFixture.h"
+
+#include "BillingCharges.h"
+#include "Connection.h"
+#include "DataConnector.h"
+#include "DataError.h"
+#include "TcpQuery.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <unistd.h>
+
+namespace {
+
+class CollectionsCommandTest : public ::testing::TestWithParam<TestEngine>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == TestEngine::Postgres && postgresConninfo().isEmpty())
+            GTEST_SKIP() << "PostgreSQL is not configured: set TOLLMARK_TEST_PG (scripts/test.sh does)";
+        static std::atomic<int> counter{0};
+        m_folder = QDir(m_dir.path()).filePath(QStringLiteral("root/collections_%1_%2").arg(::getpid()).arg(++counter));
+        ASSERT_EQ(run({QStringLiteral("create"), m_folder}).exitCode, 0);
+        const CtlRun r = run({QStringLiteral("generate"), m_folder, QStringLiteral("--size"), QStringLiteral("tutorial"),
+                              QStringLiteral("--seed"), QStringLiteral("7")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    void TearDown() override
+    {
+        if (GetParam() != TestEngine::Postgres || postgresConninfo().isEmpty())
+            return;
+        try {
+            auto admin = Connection::openPostgres(postgresConninfo(), QStringLiteral("public"), true);
+            admin->execDirect(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(DataConnector::schemaForFolder(m_folder)));
+            auto root = Connection::openPostgres(postgresConninfo(), QStringLiteral("shared"), false);
+            if (root->hasTable(QStringLiteral("KVDBLIST")))
+                TcpQuery::exec(*root, QStringLiteral("DELETE FROM KVDBLIST WHERE [Data Path] = ?"), {m_folder});
+        } catch (const DataError& e) {
+            ADD_FAILURE() << "dropping the practice failed: " << e.what();
+        }
+    }
+
+    CtlRun run(QStringList args)
+    {
+        if (GetParam() == TestEngine::Postgres)
+            args << QStringLiteral("--pg") << postgresConninfo();
+        return runTollmarkctl(args, QDir(m_dir.path()).filePath(QStringLiteral("config")));
+    }
+    std::int64_t count(const QString& sql)
+    {
+        std::unique_ptr<Connection> c = GetParam() == TestEngine::Postgres
+                                            ? Connection::openPostgres(postgresConninfo(), DataConnector::schemaForFolder(m_folder), false)
+                                            : Connection::openSqlite(QDir(m_folder).filePath(PracticeDatabaseFile), false);
+        return TcpQuery::scalar(*c, sql).toInt();
+    }
+    QStringList logLines()
+    {
+        QFile f(QDir(m_folder).filePath(BillingCharges::LogFileName));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts) : QStringList();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_folder;
+};
+
+TEST_P(CollectionsCommandTest, FinanceChargesFromTheCommandLine)
+{
+    const QString finance = QStringLiteral("SELECT COUNT(*) FROM KVTRN WHERE [Procedure Code] = 'FINCHG' AND [Date From] = '2026-06-30'");
+    const QStringList base = {QStringLiteral("collections"), QStringLiteral("finance-charges"), m_folder,
+                              QStringLiteral("--date"),      QStringLiteral("2026-06-30"),       QStringLiteral("--days"),
+                              QStringLiteral("30"),          QStringLiteral("--code"),            QStringLiteral("FINCHG")};
+    struct Bad {
+        QStringList extra;
+        const char* says;
+        int exit;
+    };
+    const Bad bad[] = {
+        {{QStringLiteral("--rate"), QStringLiteral("x")}, "percentage must be a number", 2},
+        {{QStringLiteral("--rate"), QStringLiteral("-1")}, "percentage must be a number", 2},
+        {{}, "You must have a percentage", 2},
+        {{QStringLiteral("--rate"), QStringLiteral("1.5"), QStringLiteral("--max"), QStringLiteral("abc")}, "is not a valid amount", 2},
+    };
+    for (const Bad& b : bad) {
+        const CtlRun r = run(base + b.extra);
+        EXPECT_EQ(r.exitCode, b.exit) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(b.says))) << r.err.toStdString();
+    }
+    QStringList days0 = base;
+    days0[6] = QStringLiteral("0");
+    EXPECT_EQ(run(days0 + QStringList{QStringLiteral("--rate"), QStringLiteral("1.5")}).exitCode, 2);
+    QStringList unknown = base;
+    unknown[8] = QStringLiteral("NOSUCH");
+    const CtlRun u = run(unknown + QStringList{QStringLiteral("--rate"), QStringLiteral("1.5")});
+    EXPECT_EQ(u.exitCode, 1);
+    EXPECT_TRUE(u.err.contains(QLatin1String("Code \"NOSUCH\" cannot be found."))) << u.err.toStdString();
+    EXPECT_EQ(count(finance), 0);
+    EXPECT_TRUE(logLines().isEmpty());
+
+    const QStringList good = base + QStringList{QStringLiteral("--rate"), QStringLiteral("1.5"), QStringLiteral("--min"),
+                                                QStringLiteral("1.00"), QStringLiteral("--quiet")};
+    CtlRun r = run(good);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const std::int64_t posted = count(finance);
+    EXPECT_GT(posted, 0);
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Billing charges complete!\n%1 billing charges have been created.").arg(posted)))
+        << r.out.toStdString();
+    EXPECT_EQ(logLines().size(), posted + 3);
+    r = run({QStringLiteral("check"), m_folder, QStringLiteral("--quiet")});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+
+    // The same date again: nothing without --again, every case once more with it.
+    r = run(good);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QLatin1String("--again"))) << r.err.toStdString();
+    EXPECT_EQ(count(finance), posted);
+    r = run(good + QStringList{QStringLiteral("--again")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(count(finance), 2 * posted);
+}
+
+TM_ENGINE_TEST_SUITE(CollectionsCommandTest);
+
+} // namespace
