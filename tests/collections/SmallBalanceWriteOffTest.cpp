@@ -5,6 +5,10 @@
 #include "CollectionsFixture.h"
 #include "PostingRules.h"
 #include "PracticeCheck.h"
+#include "CsvWriter.h"
+#include "SmallBalanceWriteOffReport.h"
+
+#include <QBuffer>
 #include "RowQueries.h"
 #include "TcpQuery.h"
 
@@ -299,6 +303,33 @@ TEST_P(SmallBalanceWriteOffTest, AbortLeavesEachGuarantorWholeOrUntouched)
         EXPECT_EQ(owed(chart).isZero(), adjustments == 2) << chart.toStdString();
         expectWhole(chart);
     }
+}
+
+TEST_P(SmallBalanceWriteOffTest, ReportTotalsByChartAndCode)
+{
+    EXPECT_FALSE(SmallBalanceWriteOffReport(*session).hasLines());
+    const std::int64_t first = owing(QStringLiteral("AAA"), 2.00);
+    addOwedCharge(QStringLiteral("AAA"), first, 1.50, QDate(2026, 10, 2));
+    storeBalances(QStringLiteral("AAA"));
+    owing(QStringLiteral("BBB"), 0.75);
+    ASSERT_EQ(writeOffWith(request({QStringLiteral("AAA"), QStringLiteral("BBB")})).adjustments, 3);
+
+    const SmallBalanceWriteOffReport report(*session, clock.today(), clock.today());
+    EXPECT_TRUE(report.hasLines());
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(CsvWriter::write(report.document(2), buffer));   // slices of 2 rows: the totals span slices
+    QStringList records = QString::fromUtf8(buffer.data()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    if (!records.isEmpty() && records.front().startsWith(QChar(0xFEFF)))
+        records.front().remove(0, 1);
+    // Header, three write-offs and the closing rows of each chart, of the code and of the report.
+    ASSERT_EQ(records.size(), 1 + 3 + 2 + 1 + 1) << records.join(u'\n').toStdString();
+    EXPECT_TRUE(records[0].startsWith(QStringLiteral("Code,Date From,Chart,Name,Document,Amount,Documentation")))
+        << records[0].toStdString();
+    EXPECT_TRUE(records[3].contains(QStringLiteral("Total: ,,-3.50"))) << records[3].toStdString();
+    EXPECT_TRUE(records[5].contains(QStringLiteral("Total: ,,-0.75"))) << records[5].toStdString();
+    EXPECT_TRUE(records[6].contains(QStringLiteral("Total of SBWO,Quantity: 3,-4.25"))) << records[6].toStdString();
+    EXPECT_TRUE(records[7].contains(QStringLiteral("Total of Small Balance Write-offs,Quantity: 3,-4.25"))) << records[7].toStdString();
 }
 
 TM_ENGINE_TEST_SUITE(SmallBalanceWriteOffTest);
