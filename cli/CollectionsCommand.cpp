@@ -3,24 +3,32 @@
 #include "BillingCharges.h"
 #include "Clock.h"
 #include "Connection.h"
+#include "CsvWriter.h"
 #include "ConsoleBoxes.h"
 #include "ConsoleProgress.h"
 #include "DataError.h"
 #include "FixedSession.h"
+#include "PdfRenderer.h"
 #include "Formats.h"
 #include "PracticeStore.h"
 #include "Settings.h"
+#include "SmallBalanceWriteOff.h"
+#include "SmallBalanceWriteOffReport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QTextStream>
 
 namespace CollectionsCommand {
 
 const char* const Arguments =
     "finance-charges <folder> --date YYYY-MM-DD --days N --rate R [--min-balance X] [--min X] [--max X] --code CODE\n"
-    "      [--exclude-paid] [--again] [--quiet] [--pg CONNINFO]";
-const char* const Summary = "Post billing charges on past-due balances.";
+    "      [--exclude-paid] [--again] [--quiet] [--pg CONNINFO]\n"
+    "      | write-off <folder> --max AMOUNT --code CODE [--cutoff YYYY-MM-DD] [--report FILE.pdf|FILE.csv] [--quiet]\n"
+    "      [--pg CONNINFO]";
+const char* const Summary = "Post billing charges on past-due balances, or write off small balances.";
 const char* const Details =
     "finance-charges posts one charge of procedure CODE, dated --date, on every case whose\n"
     "guarantor-owed charges (billed on a statement, every carrier finished) dated N days or more\n"
@@ -29,7 +37,13 @@ const char* const Details =
     "--date is left out with --exclude-paid; an account in credit gets nothing. Each charge is\n"
     "written whole and logged to \"Billing Charges LOG.REP\" in <folder>; a log that cannot be\n"
     "written stops the run before anything is posted. When charges of CODE dated --date exist\n"
-    "already nothing is posted unless --again is given (a second run bills every case twice).\n";
+    "already nothing is posted unless --again is given (a second run bills every case twice).\n"
+    "write-off writes off what guarantors still owe when their stored remainder is above 0 and at\n"
+    "most AMOUNT (with --cutoff: whose last patient payment is on or before the date, or who never\n"
+    "paid; then only charges dated up to the cutoff): every charge with a remainder gets an\n"
+    "adjustment of adjustment code CODE applied to it, and the statements it settles become Done.\n"
+    "Each guarantor is written off whole or not at all. --report writes the Small Balance\n"
+    "Write-off Report of today's write-offs to FILE.\n";
 
 namespace {
 
@@ -162,16 +176,101 @@ int financeCharges(const QStringList& args, QTextStream& out, QTextStream& err)
     return o.aborted ? ExitFailure : ExitOk;
 }
 
+int writeOff(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    const QString sub = QStringLiteral("write-off");
+    const auto call = parseCall(sub, args,
+                                {QStringLiteral("max"), QStringLiteral("code"), QStringLiteral("cutoff"), QStringLiteral("report"),
+                                 QStringLiteral("pg")},
+                                {QStringLiteral("quiet")}, err);
+    if (!call)
+        return ExitUsage;
+    SmallBalanceWriteOff::Request r;
+    SmallBalanceWriteOff::Criteria& k = r.criteria;
+    k.code = call->value("code");
+    k.maximum = call->value("max");
+    if (k.maximum.trimmed().isEmpty())
+        return usage(err, sub + QStringLiteral(": --max AMOUNT is missing (without a maximum nobody is written off)"));
+    if (k.code.trimmed().isEmpty())
+        return usage(err, sub + QStringLiteral(": --code CODE is missing"));
+    if (call->has("cutoff")) {
+        k.cutoff = QDate::fromString(call->value("cutoff"), Qt::ISODate);
+        if (!k.cutoff.isValid())
+            return usage(err, sub + QStringLiteral(": --cutoff '%1' is not a date (YYYY-MM-DD)").arg(call->value("cutoff")));
+    }
+    if (const QString bad = SmallBalanceWriteOff::checkCriteria(k); !bad.isEmpty())
+        return usage(err, sub + QStringLiteral(": ") + bad);
+    QString reportPath;
+    if (call->has("report")) {
+        reportPath = QDir::cleanPath(QDir::current().absoluteFilePath(call->value("report")));
+        const QString suffix = QFileInfo(reportPath).suffix().toLower();
+        if (suffix != QLatin1String("pdf") && suffix != QLatin1String("csv"))
+            return usage(err, sub + QStringLiteral(": --report names a .pdf or a .csv file"));
+        const QFileInfo folder(QFileInfo(reportPath).absolutePath());
+        if (!folder.isDir() || !folder.isWritable()) {
+            err << Program << ' ' << sub << ": cannot write into " << folder.absoluteFilePath() << '\n';
+            return ExitFailure;
+        }
+    }
+
+    Practice practice(*call, err);
+    if (!practice.session)
+        return ExitFailure;
+    Session& session = *practice.session;
+    // The candidates as the window lists them; a guarantor with several statements once.
+    QSet<QString> listed;
+    for (const SmallBalanceWriteOff::Row& row : SmallBalanceWriteOff::preview(session.connection(), k))
+        if (!listed.contains(row.chart)) {
+            listed.insert(row.chart);
+            r.charts << row.chart;
+        }
+    r.showMessages = false;
+    err.flush();
+    ConsoleProgress progress(call->has("quiet"));
+    const SmallBalanceWriteOff::Outcome o = SmallBalanceWriteOff::writeOff(session, r, progress);
+    progress.finish();
+    if (!o.started) {
+        err << Program << ' ' << sub << ": " << lines(o.failure) << '\n';
+        return ExitFailure;
+    }
+    if (o.adjustments == 0)
+        out << lines(o.message) << '\n';
+    else
+        out << "Wrote off " << o.adjustments << (o.adjustments == 1 ? " charge" : " charges") << " of " << o.guarantors
+            << (o.guarantors == 1 ? " guarantor" : " guarantors") << ", total " << formatNumber(u"#,##0.00", o.total)
+            << (o.aborted ? QStringLiteral("; stopped before the end") : QString()) << '\n';
+    if (!reportPath.isEmpty()) {
+        const QDate today = session.clock().today();
+        const Report::Document d = SmallBalanceWriteOffReport(session, today, today).document();
+        QString error;
+        const bool saved = reportPath.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? CsvWriter::save(d, reportPath, &error)
+                                                                                          : PdfRenderer::save(d, reportPath, &error) >= 0;
+        if (!saved) {
+            err << Program << ' ' << sub << ": the report could not be written: " << error << '\n';
+            return ExitFailure;
+        }
+        out << "Report written to " << reportPath << '\n';
+    }
+    if (!o.failure.isEmpty()) {
+        err << Program << ' ' << sub << ": " << o.failed << (o.failed == 1 ? " guarantor" : " guarantors")
+            << " could not be written off; the last: " << lines(o.failure) << '\n';
+        return ExitFailure;
+    }
+    return o.aborted ? ExitFailure : ExitOk;
+}
+
 } // namespace
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     if (args.isEmpty())
-        return usage(err, QStringLiteral("give a collections command: finance-charges"));
+        return usage(err, QStringLiteral("give a collections command: finance-charges or write-off"));
     const QString sub = args.first();
     try {
         if (sub == QLatin1String("finance-charges"))
             return financeCharges(args.mid(1), out, err);
+        if (sub == QLatin1String("write-off"))
+            return writeOff(args.mid(1), out, err);
     } catch (const DataError& e) {
         err << Program << ' ' << sub << ": " << e.text() << '\n';
         return ExitFailure;

@@ -172,7 +172,9 @@ std::unique_ptr<QCoreApplication> application(int& argc, char** argv)
 {
     // "statements print" draws statement pages the same way.
     const bool statementsPrint = argc > 2 && QByteArray(argv[1]) == "statements" && QByteArray(argv[2]) == "print";
-    if ((argc > 1 && QByteArray(argv[1]) == "report") || statementsPrint) {
+    // And the write-off report of "collections write-off --report".
+    const bool writeOffReport = argc > 2 && QByteArray(argv[1]) == "collections" && QByteArray(argv[2]) == "write-off";
+    if ((argc > 1 && QByteArray(argv[1]) == "report") || statementsPrint || writeOffReport) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         // Cron gives no runtime folder; a private one keeps Qt from warning about it on stderr.

@@ -126,6 +126,40 @@ TEST_P(CollectionsCommandTest, FinanceChargesFromTheCommandLine)
     EXPECT_EQ(count(finance), 2 * posted);
 }
 
+TEST_P(CollectionsCommandTest, WriteOffFromTheCommandLine)
+{
+    const QString writtenOff = QStringLiteral("SELECT COUNT(*) FROM KVTRN WHERE [Description] = 'Small Balance Write-off'");
+    CtlRun r = run({QStringLiteral("collections"), QStringLiteral("write-off"), m_folder, QStringLiteral("--code"), QStringLiteral("SMBAL")});
+    EXPECT_EQ(r.exitCode, 2);
+    r = run({QStringLiteral("collections"), QStringLiteral("write-off"), m_folder, QStringLiteral("--max"), QStringLiteral("ten"),
+             QStringLiteral("--code"), QStringLiteral("SMBAL")});
+    EXPECT_EQ(r.exitCode, 2);
+    r = run({QStringLiteral("collections"), QStringLiteral("write-off"), m_folder, QStringLiteral("--max"), QStringLiteral("10"),
+             QStringLiteral("--code"), QStringLiteral("NOSUCH")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(count(writtenOff), 0);
+
+    const QString report = QDir(m_dir.path()).filePath(QStringLiteral("writeoff.csv"));
+    const QStringList good = {QStringLiteral("collections"), QStringLiteral("write-off"), m_folder,    QStringLiteral("--max"),
+                              QStringLiteral("10000"),          QStringLiteral("--code"),    QStringLiteral("SMBAL"), QStringLiteral("--quiet")};
+    r = run(good + QStringList{QStringLiteral("--report"), report});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const std::int64_t adjustments = count(writtenOff);
+    EXPECT_GT(adjustments, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Wrote off %1 charge").arg(adjustments))) << r.out.toStdString();
+    QFile csv(report);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(csv.readAll()).contains(QStringLiteral("Total of Small Balance Write-offs,Quantity: %1").arg(adjustments)));
+    r = run({QStringLiteral("check"), m_folder, QStringLiteral("--quiet")});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+
+    // Nothing is left to write off.
+    r = run(good);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("There are no entries to write-off"))) << r.out.toStdString();
+    EXPECT_EQ(count(writtenOff), adjustments);
+}
+
 TM_ENGINE_TEST_SUITE(CollectionsCommandTest);
 
 } // namespace
