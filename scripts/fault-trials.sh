@@ -59,6 +59,8 @@ OPERATIONS=(
   "statements-print 700 2000"
   "claims-create 800 4000"
   "deposit-apply 3000 3000"
+  "finance-charges 400 1500"
+  "write-off 300 1200"
 )
 
 work=$(mktemp -d /tmp/tollmark-faults.XXXXXX)
@@ -329,6 +331,36 @@ after_claims-create() {
   check_whole || return 1
   # A second run places what the killed one left, and the practice is still whole.
   ctl claims create "$folder" --quiet >/dev/null 2>&1
+  check_whole
+}
+
+# ---- finance-charges: the billing-charge run over a fresh practice. Killed: the practice is whole
+# and every posted charge is in the log, but for the one whose commit the kill may have beaten
+# the log line to (each line is written after its charge commits).
+prep_finance-charges() { new_folder; ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 400 --seed 8 >/dev/null 2>&1; }
+run_finance-charges() {
+  exec_ctl collections finance-charges "$folder" --date 2026-06-30 --days 30 --rate 1.5 --min 1.00 --code FINCHG --quiet >/dev/null 2>&1
+}
+after_finance-charges() {
+  check_whole || return 1
+  local posted logged
+  posted=$(query "SELECT count(*) FROM kvtrn WHERE \"Procedure Code\" = 'FINCHG' AND \"Date From\" = '2026-06-30'")
+  logged=$(grep -c ' FINCHG ' "$folder/Billing Charges LOG.REP" 2>/dev/null)
+  if (( posted - ${logged:-0} > 1 || ${logged:-0} > posted )); then
+    log "BREACH ($engine $folder): $posted billing charges posted, $logged logged"
+    return 1
+  fi
+}
+
+# ---- write-off: the small-balance write-off of every guarantor's remainder. Killed: each
+# guarantor is written off whole or not at all (the check: applications, amounts paid, balances),
+# and a second run finishes the work.
+prep_write-off() { new_folder; ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 300 --seed 9 >/dev/null 2>&1; }
+run_write-off() { exec_ctl collections write-off "$folder" --max 100000 --code SMBAL --quiet >/dev/null 2>&1; }
+after_write-off() {
+  check_whole || return 1
+  ctl collections write-off "$folder" --max 100000 --code SMBAL --quiet >>"$work/log" 2>&1 ||
+    { log "BREACH ($engine $folder): the write-off cannot be done again"; return 1; }
   check_whole
 }
 
