@@ -13,6 +13,7 @@
 #include "DepositWindows.h"
 #include "LastConnection.h"
 #include "ClaimWindows.h"
+#include "CollectionWindows.h"
 #include "MasterFileWindows.h"
 #include "PracticeDatabase.h"
 #include "QtMessageBoxes.h"
@@ -71,6 +72,7 @@ int main(int argc, char* argv[])
     registerDepositWindows();
     registerReportWindows();
     registerClaimWindows();
+    registerCollectionWindows();
     registerSecurityWindows();
     registerBackupWindows();
 
