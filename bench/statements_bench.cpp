@@ -9,6 +9,7 @@
 #include "FixedSession.h"
 #include "MessageBoxes.h"
 #include "PracticeOptions.h"
+#include "RawEngine.h"
 #include "SamplePractice.h"
 #include "Settings.h"
 #include "StatementCreation.h"
@@ -21,8 +22,6 @@
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -99,152 +98,11 @@ void ours(benchmark::State& state, const SamplePractice* p, Counts* out)
     state.counters["statements"] = double(out->statements);
 }
 
-// ---- the raw engines, behind the few calls the run needs
+// ---- the raw engine
 
-class Raw
-{
-public:
-    virtual ~Raw() = default;
-    // Rows as text (a null as an empty optional).
-    using Row = std::vector<std::optional<std::string>>;
-    virtual std::vector<Row> rows(const std::string& sql, const std::vector<std::string>& params) = 0;
-    virtual std::int64_t exec(const std::string& sql, const std::vector<std::string>& params) = 0;   // rows changed
-    virtual std::int64_t insertStatement(const std::vector<std::string>& params) = 0;
-    bool pg = false;
-};
-
-class RawSqlite final : public Raw
-{
-public:
-    explicit RawSqlite(const QString& file)
-    {
-        sqlite3_open(file.toUtf8().constData(), &m_db);
-        sqlite3_busy_timeout(m_db, 15000);
-        // The practice's audit triggers call these two: audit on, no user, as the program runs here.
-        sqlite3_create_function_v2(m_db, "tm_audit_on", 1, SQLITE_UTF8, nullptr,
-                                   [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, 1); }, nullptr,
-                                   nullptr, nullptr);
-        sqlite3_create_function_v2(m_db, "tm_user", 0, SQLITE_UTF8, nullptr,
-                                   [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_text(ctx, "", 0, SQLITE_STATIC); },
-                                   nullptr, nullptr, nullptr);
-    }
-    ~RawSqlite() override
-    {
-        for (auto& [sql, st] : m_cache)
-            sqlite3_finalize(st);
-        sqlite3_close(m_db);
-    }
-    std::vector<Row> rows(const std::string& sql, const std::vector<std::string>& params) override
-    {
-        sqlite3_stmt* st = bound(sql, params);
-        std::vector<Row> out;
-        const int n = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            Row r;
-            r.resize(size_t(n));
-            for (int i = 0; i < n; ++i)
-                if (sqlite3_column_type(st, i) != SQLITE_NULL)
-                    r[size_t(i)] = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-            out.push_back(std::move(r));
-        }
-        sqlite3_reset(st);
-        return out;
-    }
-    std::int64_t exec(const std::string& sql, const std::vector<std::string>& params) override
-    {
-        sqlite3_stmt* st = bound(sql, params);
-        if (sqlite3_step(st) == SQLITE_ERROR)
-            std::fprintf(stderr, "raw SQLite: %s\n", sqlite3_errmsg(m_db));
-        sqlite3_reset(st);
-        return sqlite3_changes(m_db);
-    }
-    std::int64_t insertStatement(const std::vector<std::string>& params) override
-    {
-        exec(InsertSql, params);
-        return sqlite3_last_insert_rowid(m_db);
-    }
-    static inline const std::string InsertSql =
-        "INSERT INTO KVSTA (\"Statement Type\", \"Chart Number\", \"Phone Number\", \"Date Created\", \"Batch Number\", "
-        "\"Submission Count\", \"Billing Method\", \"Date Modified\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
-
-private:
-    sqlite3_stmt* bound(const std::string& sql, const std::vector<std::string>& params)
-    {
-        sqlite3_stmt*& st = m_cache[sql];
-        if (!st && sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-            std::fprintf(stderr, "raw SQLite: %s\n", sqlite3_errmsg(m_db));
-        for (size_t i = 0; i < params.size(); ++i)
-            if (params[i] == "\x01")
-                sqlite3_bind_null(st, int(i + 1));
-            else
-                sqlite3_bind_text(st, int(i + 1), params[i].c_str(), int(params[i].size()), SQLITE_TRANSIENT);
-        return st;
-    }
-    sqlite3* m_db = nullptr;
-    std::map<std::string, sqlite3_stmt*> m_cache;
-};
-
-class RawPg final : public Raw
-{
-public:
-    RawPg(const QString& conninfo, const QString& schema)
-    {
-        pg = true;
-        m_conn = PQconnectdb(conninfo.toUtf8().constData());
-        PQclear(PQexec(m_conn, ("SET search_path TO " + schema).toUtf8().constData()));
-    }
-    ~RawPg() override { PQfinish(m_conn); }
-    std::vector<Row> rows(const std::string& sql, const std::vector<std::string>& params) override
-    {
-        PGresult* r = run(sql, params);
-        std::vector<Row> out;
-        for (int i = 0; i < PQntuples(r); ++i) {
-            Row row;
-            row.resize(size_t(PQnfields(r)));
-            for (int k = 0; k < PQnfields(r); ++k)
-                if (!PQgetisnull(r, i, k))
-                    row[size_t(k)] = PQgetvalue(r, i, k);
-            out.push_back(std::move(row));
-        }
-        PQclear(r);
-        return out;
-    }
-    std::int64_t exec(const std::string& sql, const std::vector<std::string>& params) override
-    {
-        PGresult* r = run(sql, params);
-        const std::int64_t n = std::atoll(PQcmdTuples(r));
-        PQclear(r);
-        return n;
-    }
-    std::int64_t insertStatement(const std::vector<std::string>& params) override
-    {
-        const auto r = rows(RawSqlite::InsertSql + " RETURNING \"Statement Number\"", params);
-        return r.empty() ? 0 : std::atoll(r[0][0]->c_str());
-    }
-
-private:
-    PGresult* run(const std::string& sql, const std::vector<std::string>& params)
-    {
-        auto it = m_names.find(sql);
-        if (it == m_names.end()) {
-            std::string text = sql;
-            for (int i = 1; text.find('?') != std::string::npos; ++i)
-                text.replace(text.find('?'), 1, "$" + std::to_string(i));
-            const std::string name = "s" + std::to_string(m_names.size());
-            PQclear(PQprepare(m_conn, name.c_str(), text.c_str(), 0, nullptr));
-            it = m_names.emplace(sql, name).first;
-        }
-        std::vector<const char*> values;
-        for (const std::string& p : params)
-            values.push_back(p == "\x01" ? nullptr : p.c_str());
-        PGresult* r = PQexecPrepared(m_conn, it->second.c_str(), int(values.size()), values.data(), nullptr, nullptr, 0);
-        if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK)
-            std::fprintf(stderr, "raw PostgreSQL: %s\n", PQresultErrorMessage(r));
-        return r;
-    }
-    PGconn* m_conn;
-    std::map<std::string, std::string> m_names;
-};
+const std::string InsertSql =
+    "INSERT INTO KVSTA (\"Statement Type\", \"Chart Number\", \"Phone Number\", \"Date Created\", \"Batch Number\", "
+    "\"Submission Count\", \"Billing Method\", \"Date Modified\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
 
 // The remainder condition with Enforce Accept Assignment, written out by hand.
 std::string dueSql(bool pg, bool enforce)
@@ -264,7 +122,7 @@ std::string dueSql(bool pg, bool enforce)
 
 double toDouble(const std::optional<std::string>& v) { return v ? std::atof(v->c_str()) : 0.0; }
 
-Counts rawRun(Raw& db, bool enforce, std::int64_t batch, const std::string& today, const std::string& stamp)
+Counts rawRun(RawEngine& db, bool enforce, std::int64_t batch, const std::string& today, const std::string& stamp)
 {
     Counts n;
     const std::string y = db.pg ? "TRUE" : "1";
@@ -294,9 +152,10 @@ Counts rawRun(Raw& db, bool enforce, std::int64_t batch, const std::string& toda
             db.exec("BEGIN", {});
             const auto phone = db.rows("SELECT \"Phone 1\" FROM KVPAT WHERE \"Chart Number\" = ?", {g});
             const bool billed = pass < 3;
-            const std::int64_t number = db.insertStatement(
+            const std::int64_t number = db.insert(InsertSql,
                 {"R", g, phone.empty() || !phone[0][0] ? "\x01" : *phone[0][0], today,
-                 billed ? std::to_string(batch) : "0", billed ? "1" : "0", billed ? "P" : "\x01", stamp});
+                 billed ? std::to_string(batch) : "0", billed ? "1" : "0", billed ? "P" : "\x01", stamp},
+                "Statement Number");
             std::string first = today, last = rows[at][3].value_or("");
             double total = 0;
             int bound = 0;
@@ -336,11 +195,8 @@ void raw(benchmark::State& state, const SamplePractice* p, Counts* out)
 {
     auto c = p->open();
     const bool enforce = PracticeOptions::read(*c).flag(QStringLiteral("Enforce Accept Assignment"));
-    std::unique_ptr<Raw> db;
-    if (p->engine == "pg")
-        db = std::make_unique<RawPg>(p->conninfo, p->schema);
-    else
-        db = std::make_unique<RawSqlite>(p->file);
+    std::unique_ptr<RawEngine> db =
+        p->engine == "pg" ? RawEngine::postgres(p->conninfo, p->schema) : RawEngine::sqlite(p->file);
     const QDateTime now = QDateTime::currentDateTime();
     const std::string today = now.date().toString(Qt::ISODate).toStdString();
     const std::string stamp = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
