@@ -2,7 +2,7 @@
 // dialog's messages and writes nothing; a run places the unbilled charges of the charts asked for
 // on claims and leaves a practice the check finds whole.
 
-#include "CtlRun.h"
+#include "CtlPracticeTest.h"
 #include "EngineFixture.h"
 
 #include "Connection.h"
@@ -19,46 +19,10 @@
 
 namespace {
 
-class ClaimsCommandTest : public ::testing::TestWithParam<TestEngine>
+class ClaimsCommandTest : public CtlPracticeTest
 {
 protected:
-    void SetUp() override
-    {
-        if (GetParam() == TestEngine::Postgres && postgresConninfo().isEmpty())
-            GTEST_SKIP() << "PostgreSQL is not configured: set TOLLMARK_TEST_PG (scripts/test.sh does)";
-        static std::atomic<int> counter{0};
-        m_folder = QDir(m_dir.path()).filePath(QStringLiteral("root/claims_%1_%2").arg(::getpid()).arg(++counter));
-    }
-    void TearDown() override
-    {
-        if (GetParam() != TestEngine::Postgres || postgresConninfo().isEmpty())
-            return;
-        try {
-            auto admin = Connection::openPostgres(postgresConninfo(), QStringLiteral("public"), true);
-            admin->execDirect(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(DataConnector::schemaForFolder(m_folder)));
-            auto root = Connection::openPostgres(postgresConninfo(), QStringLiteral("shared"), false);
-            if (root->hasTable(QStringLiteral("KVDBLIST")))
-                TcpQuery::exec(*root, QStringLiteral("DELETE FROM KVDBLIST WHERE [Data Path] = ?"), {m_folder});
-        } catch (const DataError& e) {
-            ADD_FAILURE() << "dropping the practice failed: " << e.what();
-        }
-    }
-
-    CtlRun run(QStringList args)
-    {
-        if (GetParam() == TestEngine::Postgres)
-            args << QStringLiteral("--pg") << postgresConninfo();
-        return runTollmarkctl(args, QDir(m_dir.path()).filePath(QStringLiteral("config")));
-    }
-    std::unique_ptr<Connection> open()
-    {
-        if (GetParam() == TestEngine::Postgres)
-            return Connection::openPostgres(postgresConninfo(), DataConnector::schemaForFolder(m_folder), false);
-        return Connection::openSqlite(QDir(m_folder).filePath(PracticeDatabaseFile), false);
-    }
-
-    QTemporaryDir m_dir;
-    QString m_folder;
+    ClaimsCommandTest() : CtlPracticeTest("claims") {}
 };
 
 TEST_P(ClaimsCommandTest, RefusesBadInputAndCreatesTheClaimsAskedFor)

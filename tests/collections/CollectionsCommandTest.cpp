@@ -2,8 +2,7 @@
 // input is refused and writes nothing; a run posts and logs its charges and leaves a practice the
 // check finds whole; a second run for the same date posts nothing unless told to.
 
-#include "CtlRun.h"
-#include "EngineFixture.h"
+#include "CtlPracticeTest.h"
 
 #include "BillingCharges.h"
 #include "Connection.h"
@@ -19,56 +18,26 @@
 
 namespace {
 
-class CollectionsCommandTest : public ::testing::TestWithParam<TestEngine>
+class CollectionsCommandTest : public CtlPracticeTest
 {
 protected:
+    CollectionsCommandTest() : CtlPracticeTest("collections") {}
     void SetUp() override
     {
-        if (GetParam() == TestEngine::Postgres && postgresConninfo().isEmpty())
-            GTEST_SKIP() << "PostgreSQL is not configured: set TOLLMARK_TEST_PG (scripts/test.sh does)";
-        static std::atomic<int> counter{0};
-        m_folder = QDir(m_dir.path()).filePath(QStringLiteral("root/collections_%1_%2").arg(::getpid()).arg(++counter));
+        CtlPracticeTest::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_EQ(run({QStringLiteral("create"), m_folder}).exitCode, 0);
         const CtlRun r = run({QStringLiteral("generate"), m_folder, QStringLiteral("--size"), QStringLiteral("tutorial"),
                               QStringLiteral("--seed"), QStringLiteral("7")});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     }
-    void TearDown() override
-    {
-        if (GetParam() != TestEngine::Postgres || postgresConninfo().isEmpty())
-            return;
-        try {
-            auto admin = Connection::openPostgres(postgresConninfo(), QStringLiteral("public"), true);
-            admin->execDirect(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(DataConnector::schemaForFolder(m_folder)));
-            auto root = Connection::openPostgres(postgresConninfo(), QStringLiteral("shared"), false);
-            if (root->hasTable(QStringLiteral("KVDBLIST")))
-                TcpQuery::exec(*root, QStringLiteral("DELETE FROM KVDBLIST WHERE [Data Path] = ?"), {m_folder});
-        } catch (const DataError& e) {
-            ADD_FAILURE() << "dropping the practice failed: " << e.what();
-        }
-    }
-
-    CtlRun run(QStringList args)
-    {
-        if (GetParam() == TestEngine::Postgres)
-            args << QStringLiteral("--pg") << postgresConninfo();
-        return runTollmarkctl(args, QDir(m_dir.path()).filePath(QStringLiteral("config")));
-    }
-    std::int64_t count(const QString& sql)
-    {
-        std::unique_ptr<Connection> c = GetParam() == TestEngine::Postgres
-                                            ? Connection::openPostgres(postgresConninfo(), DataConnector::schemaForFolder(m_folder), false)
-                                            : Connection::openSqlite(QDir(m_folder).filePath(PracticeDatabaseFile), false);
-        return TcpQuery::scalar(*c, sql).toInt();
-    }
+    std::int64_t count(const QString& sql) { return TcpQuery::scalar(*open(), sql).toInt(); }
     QStringList logLines()
     {
         QFile f(QDir(m_folder).filePath(BillingCharges::LogFileName));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts) : QStringList();
     }
-
-    QTemporaryDir m_dir;
-    QString m_folder;
 };
 
 TEST_P(CollectionsCommandTest, FinanceChargesFromTheCommandLine)
