@@ -1,6 +1,7 @@
 #include "TformCreateClaims.h"
 
 #include "Dates.h"
+#include "FieldEdit.h"
 #include "MessageBoxes.h"
 #include "PracticeOptions.h"
 #include "Session.h"
@@ -20,19 +21,6 @@
 
 namespace {
 
-QLineEdit* edit(QWidget* parent, const char* name, int maxLength, bool upper = false)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
-    if (upper)
-        QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-            const int at = e->cursorPosition();
-            e->setText(t.toUpper());
-            e->setCursorPosition(at);
-        });
-    return e;
-}
 
 QDate dateOf(const QLineEdit* e)
 {
@@ -63,21 +51,21 @@ TformCreateClaims::TformCreateClaims(Session& session, QWidget* parent) : QDialo
         row->addWidget(to);
         form->addRow(QString::fromUtf8(caption), row);
     };
-    edBegDate = edit(this, "edBegDate", 10);
-    edEndDate = edit(this, "edEndDate", 10);
+    edBegDate = fieldEdit(this, "edBegDate", 10);
+    edEndDate = fieldEdit(this, "edEndDate", 10);
     edBegDate->setPlaceholderText(QStringLiteral("MM/DD/YYYY"));
     edEndDate->setPlaceholderText(QStringLiteral("MM/DD/YYYY"));
     pair("Transaction Dates:", edBegDate, edEndDate);
-    lucBegChart = edit(this, "lucBegChart", 8, true);
-    lucEndChart = edit(this, "lucEndChart", 8, true);
+    lucBegChart = fieldEdit(this, "lucBegChart", 8, true);
+    lucEndChart = fieldEdit(this, "lucEndChart", 8, true);
     pair("Chart Numbers:", lucBegChart, lucEndChart);
-    edInsCarrier = edit(this, "edInsCarrier", 100, true);
+    edInsCarrier = fieldEdit(this, "edInsCarrier", 100, true);
     form->addRow(QStringLiteral("Primary Insurance:"), edInsCarrier);
-    edBillCode = edit(this, "edBillCode", 100, true);
+    edBillCode = fieldEdit(this, "edBillCode", 100, true);
     form->addRow(QStringLiteral("Billing Codes:"), edBillCode);
-    edCaseIndicator = edit(this, "edCaseIndicator", 100);
+    edCaseIndicator = fieldEdit(this, "edCaseIndicator", 100);
     form->addRow(QStringLiteral("Case Indicator:"), edCaseIndicator);
-    edTransLocation = edit(this, "edTransLocation", 2, true);
+    edTransLocation = fieldEdit(this, "edTransLocation", 2, true);
     form->addRow(QStringLiteral("Location:"), edTransLocation);
     outer->addLayout(form);
 
@@ -91,7 +79,7 @@ TformCreateClaims::TformCreateClaims(Session& session, QWidget* parent) : QDialo
     auto* group = new QButtonGroup(providerBox);
     group->addButton(rbAssigned);
     group->addButton(rbAttending);
-    edProvider = edit(providerBox, "edProvider", 100, true);
+    edProvider = fieldEdit(providerBox, "edProvider", 100, true);
     providerRow->addWidget(rbAssigned);
     providerRow->addWidget(rbAttending);
     providerRow->addWidget(new QLabel(QStringLiteral("Code(s):"), providerBox));
@@ -99,7 +87,7 @@ TformCreateClaims::TformCreateClaims(Session& session, QWidget* parent) : QDialo
     outer->addWidget(providerBox);
 
     auto* amountForm = new QFormLayout;
-    edAmount = edit(this, "edAmount", 10);
+    edAmount = fieldEdit(this, "edAmount", 10);
     edAmount->setToolTip(QStringLiteral("Only claims whose total is greater than this amount are made (blank: 0)."));
     amountForm->addRow(QStringLiteral("Minimum claim amount:"), edAmount);
     outer->addLayout(amountForm);

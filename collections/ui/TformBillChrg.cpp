@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DataError.h"
 #include "Dates.h"
+#include "FieldEdit.h"
 #include "MessageBoxes.h"
 #include "PracticeOptions.h"
 #include "Session.h"
@@ -20,23 +21,6 @@
 
 using namespace BillingCharges;
 
-namespace {
-
-QLineEdit* edit(QWidget* parent, const char* name, int maxLength, bool upper = false)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
-    if (upper)
-        QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-            const int at = e->cursorPosition();
-            e->setText(t.toUpper());
-            e->setCursorPosition(at);
-        });
-    return e;
-}
-
-} // namespace
 
 TformBillChrg::TformBillChrg(Session& session, QString logFolder, QWidget* parent)
     : QDialog(parent), m_session(session), m_logFolder(std::move(logFolder))
@@ -57,15 +41,15 @@ TformBillChrg::TformBillChrg(Session& session, QString logFolder, QWidget* paren
         row->addWidget(to);
         form->addRow(caption, row);
     };
-    lucChartFrom = edit(this, "lucChartFrom", 8, true);
-    lucChartTo = edit(this, "lucChartTo", 8, true);
+    lucChartFrom = fieldEdit(this, "lucChartFrom", 8, true);
+    lucChartTo = fieldEdit(this, "lucChartTo", 8, true);
     pair(QStringLiteral("Chart Number Range:"), lucChartFrom, lucChartTo);
-    edBillCodeFrom = edit(this, "edBillCodeFrom", 2, true);
-    edBillCodeTo = edit(this, "edBillCodeTo", 2, true);
+    edBillCodeFrom = fieldEdit(this, "edBillCodeFrom", 2, true);
+    edBillCodeTo = fieldEdit(this, "edBillCodeTo", 2, true);
     pair(QStringLiteral("Billing Codes Range:"), edBillCodeFrom, edBillCodeTo);
-    edCaseIndicator = edit(this, "edCaseIndicator", 10);
+    edCaseIndicator = fieldEdit(this, "edCaseIndicator", 10);
     form->addRow(QStringLiteral("Case Indicator Match:"), edCaseIndicator);
-    edCreationDate = edit(this, "edCreationDate", 10);
+    edCreationDate = fieldEdit(this, "edCreationDate", 10);
     edCreationDate->setPlaceholderText(QStringLiteral("MM/DD/YYYY"));
     edCreationDate->setText(formatMmDdYyyy(session.clock().today()));
     form->addRow(QStringLiteral("Charges Creation Date:"), edCreationDate);
@@ -79,15 +63,15 @@ TformBillChrg::TformBillChrg(Session& session, QString logFolder, QWidget* paren
     daysRow->addWidget(new QLabel(QStringLiteral("days old."), this));
     daysRow->addStretch();
     form->addRow(QStringLiteral("Transaction charges"), daysRow);
-    edMinBalance = edit(this, "edMinBalance", 12);
+    edMinBalance = fieldEdit(this, "edMinBalance", 12);
     form->addRow(QStringLiteral("Minimum Past Due Balance:"), edMinBalance);
-    edMinCharge = edit(this, "edMinCharge", 12);
+    edMinCharge = fieldEdit(this, "edMinCharge", 12);
     form->addRow(QStringLiteral("Minimum Billing Charge:"), edMinCharge);
-    edMaxCharge = edit(this, "edMaxCharge", 12);
+    edMaxCharge = fieldEdit(this, "edMaxCharge", 12);
     form->addRow(QStringLiteral("Maximum Billing Charge:"), edMaxCharge);
-    edPercent = edit(this, "edPercent", 8);
+    edPercent = fieldEdit(this, "edPercent", 8);
     form->addRow(QStringLiteral("Monthly Billing Charge %:"), edPercent);
-    lucProcedure = edit(this, "lucProcedure", 10, true);
+    lucProcedure = fieldEdit(this, "lucProcedure", 10, true);
     form->addRow(QStringLiteral("Billing Charge Procedure:"), lucProcedure);
     outer->addLayout(form);
     // The box's text is long: it wraps in a label beside the box.
