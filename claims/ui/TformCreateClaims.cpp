@@ -21,7 +21,6 @@
 
 namespace {
 
-
 QDate dateOf(const QLineEdit* e)
 {
     const QString t = e->text().trimmed();
