@@ -11,6 +11,7 @@
 #include "TformSBWOpt.h"
 #include "TformSBWriteOff.h"
 #include "TcpQuery.h"
+#include "TformHelp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -144,6 +145,12 @@ TEST_P(CollectionWindowsTest, OptionsFollowTheCutoffBoxAndAreRemembered)
     TformSBWOpt again(*session, cutoff);
     EXPECT_TRUE(again.ckUseCutoff->isChecked());
     EXPECT_TRUE(again.ckApplied->isChecked());
+}
+
+TEST(CollectionWindowsHelp, F1OpensEachWindowsPage)
+{
+    for (const char* window : {"TformBillChrg", "TformSBWriteOff"})
+        EXPECT_EQ(TformHelp::pageFor(QString::fromLatin1(window)), QStringLiteral("keys.html#") + QString::fromLatin1(window));
 }
 
 TM_ENGINE_TEST_SUITE(CollectionWindowsTest);
