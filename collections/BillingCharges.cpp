@@ -99,6 +99,7 @@ private:
     TcpTable m_trn, m_pat;
     LockOwner m_owner;
     bool m_enforce = false;
+    bool m_logFailed = false;   // a charge was posted that the log could not take: nothing more is posted
     QString m_patientKey, m_caseChartKey;
 };
 
@@ -136,7 +137,7 @@ void Run::go(Log& log)
     m_batch.note(PleaseWait);
     RowStream stream(m_c, QStringLiteral("KVPAT"), QStringLiteral("[Chart Number], [Patient Reference Balance]"),
                      QStringLiteral("Chart Number"), condition, params);
-    while (m_batch.goOn() && stream.nextPage())
+    while (m_batch.goOn() && !m_logFailed && stream.nextPage())
         page(stream.page(), log);
     m_out.aborted = m_batch.outcome().aborted;
     if (m_out.failure.isEmpty())
@@ -185,7 +186,7 @@ void Run::page(const QList<RowData>& patients, Log& log)
     QString previousChart;
     qsizetype at = 0;
     std::int64_t seen = 0;
-    while (at < rows.size() && m_batch.goOn()) {
+    while (at < rows.size() && m_batch.goOn() && !m_logFailed) {
         const std::int64_t caseNumber = rows[at].integer(QStringLiteral("Case"));
         qsizetype end = at;
         while (end < rows.size() && rows[end].integer(QStringLiteral("Case")) == caseNumber)
@@ -220,6 +221,7 @@ void Run::page(const QList<RowData>& patients, Log& log)
                                         + QStringLiteral(" The charge of chart %1 case %2 was posted before the log failed.")
                                               .arg(due->chart)
                                               .arg(due->caseNumber);
+                        m_logFailed = true;
                         return;
                     }
                 }

@@ -328,12 +328,19 @@ TEST_P(BillingChargesTest, AnUnwritableLogStopsTheRunBeforePosting)
     const std::int64_t caseNumber = addAccount(QStringLiteral("SMIJO000"));
     addOwedCharge(QStringLiteral("SMIJO000"), caseNumber, 40.0, QDate(2026, 10, 1));
     storeBalances(QStringLiteral("SMIJO000"));
-    Request r = request();
-    r.logFolder = QDir(work.path()).filePath(QStringLiteral("no such folder"));
-    const Outcome o = runWith(r);
-    EXPECT_FALSE(o.started);
-    EXPECT_TRUE(o.failure.startsWith(QStringLiteral("The billing charges log"))) << o.failure.toStdString();
-    EXPECT_TRUE(charges(QStringLiteral("SMIJO000")).isEmpty());
+    // A folder that is not there, and a log that opens but takes nothing (a full disk).
+    const QString full = QDir(work.path()).filePath(QStringLiteral("full"));
+    ASSERT_TRUE(QDir().mkpath(full));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), QDir(full).filePath(LogFileName)));
+    for (const QString& folder : {QDir(work.path()).filePath(QStringLiteral("no such folder")), full}) {
+        SCOPED_TRACE(folder.toStdString());
+        Request r = request();
+        r.logFolder = folder;
+        const Outcome o = runWith(r);
+        EXPECT_FALSE(o.started);
+        EXPECT_TRUE(o.failure.startsWith(QStringLiteral("The billing charges log"))) << o.failure.toStdString();
+        EXPECT_TRUE(charges(QStringLiteral("SMIJO000")).isEmpty());
+    }
 }
 
 TEST_P(BillingChargesTest, AbortLeavesWholeLoggedUnits)
