@@ -131,3 +131,18 @@ int benchPatients(int fallback)
     const int n = qEnvironmentVariableIntValue("TOLLMARK_BENCH_PATIENTS", &ok);
     return ok && n > 0 ? std::min(n, SampleGenerator::MaxPatients) : fallback;
 }
+
+bool useSqliteCopies(std::vector<SamplePractice>& practices, const QString& folder)
+{
+    for (SamplePractice& p : practices) {
+        if (p.engine != "sqlite")
+            continue;
+        const QString copy = QDir(folder).filePath(QStringLiteral("practice.db"));
+        if (!QFile::copy(p.file, copy)) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(p.file));
+            return false;
+        }
+        p.file = copy;
+    }
+    return true;
+}

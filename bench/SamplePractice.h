@@ -41,5 +41,10 @@ std::optional<SamplePractice> postgresSamplePractice(std::uint64_t seed, int pat
 // Both that can be had.
 std::vector<SamplePractice> samplePractices(std::uint64_t seed, int patients);
 
+// For a benchmark that writes: each SQLite practice is pointed at a copy in `folder`, so that the
+// cached sample stays as other benchmarks expect it even when this one is stopped half-way.
+// False (said on stderr) when a copy cannot be made.
+bool useSqliteCopies(std::vector<SamplePractice>& practices, const QString& folder);
+
 // The size benchmarks use unless told otherwise: TOLLMARK_BENCH_PATIENTS, else `fallback`.
 int benchPatients(int fallback);

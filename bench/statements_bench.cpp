@@ -225,19 +225,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     const int patients = benchPatients(10000);
     std::vector<SamplePractice> practices = samplePractices(1, patients);
-    // The run writes: on SQLite it works on a copy, so the cached sample stays as other benchmarks
-    // expect it even if this one is stopped half-way.
     QTemporaryDir copies;
-    for (SamplePractice& p : practices) {
-        if (p.engine != "sqlite")
-            continue;
-        const QString copy = copies.filePath(QStringLiteral("practice.db"));
-        if (!QFile::copy(p.file, copy)) {
-            std::fprintf(stderr, "cannot copy %s\n", qPrintable(p.file));
-            return 1;
-        }
-        p.file = copy;
-    }
+    if (!useSqliteCopies(practices, copies.path()))
+        return 1;
     RatioReporter reporter;
     static std::vector<Counts> counts(practices.size() * 2);
     for (size_t i = 0; i < practices.size(); ++i) {
