@@ -23,7 +23,6 @@
 #include "TcpQuery.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>

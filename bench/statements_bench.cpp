@@ -16,7 +16,6 @@
 #include "TcpQuery.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
