@@ -28,6 +28,7 @@
 #include "TransactionWindows.h"
 #include "TutorialData.h"
 #include "TutorialPractice.h"
+#include "WorkListWindows.h"
 
 #include "Clock.h"
 
@@ -71,6 +72,7 @@ int main(int argc, char* argv[])
     registerDepositWindows();
     registerReportWindows();
     registerClaimWindows();
+    registerWorkListWindows();
     registerSecurityWindows();
     registerBackupWindows();
 
