@@ -52,11 +52,12 @@ TformWorkList::TformWorkList(Session& session, QWidget* parent) : QWidget(parent
     connect(listOnlyButton, &QPushButton::clicked, this, &TformWorkList::listOnly);
     filter->addWidget(listOnlyButton);
     filter->addWidget(new QLabel(QStringLiteral("Date:"), this));
-    m_from = new DateField(session.programDate(), this);
+    // What is due by the program date, overdue items included.
+    m_from = new DateField({}, this);
     m_from->setObjectName(QStringLiteral("edDateFrom"));
     filter->addWidget(m_from);
     filter->addWidget(new QLabel(QStringLiteral("to "), this));
-    m_to = new DateField({}, this);
+    m_to = new DateField(session.programDate(), this);
     m_to->setObjectName(QStringLiteral("edDateTo"));
     filter->addWidget(m_to);
     m_showAll = new QCheckBox(QStringLiteral("Show All Ticklers"), this);

@@ -44,7 +44,6 @@ TEST_P(WorkListWindowsTest, ListFollowsItsFilterAndOpensOneTicklerAtATime)
     addItem(QStringLiteral("SMIJO000"), {{"Status", "D"}});
 
     TformWorkList w(*session);
-    w.dateFrom()->clear();
     w.refreshBalances(true, false);
     w.show();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Collection List"));
