@@ -35,6 +35,8 @@ bool Tickler::load(std::int64_t itemNumber)
     officeNotes = r->text(QStringLiteral("Office Notes"));
     claim = r->integer(QStringLiteral("Claim"));
     statement = r->integer(QStringLiteral("Statement_Number"));
+    m_loadedGuarantor = guarantor;
+    m_loadedPatient = patient;
     return true;
 }
 
@@ -114,8 +116,11 @@ bool Tickler::save()
     t.setValue(QStringLiteral("Modified By"), m_session.userCode());
     t.post();
     m_item = t.field(QStringLiteral("Item Number")).asInteger();
-    WorkListItems::updateInCollections(c, guarantor);
-    WorkListItems::updateInCollections(c, patient);
+    for (const QString& chart : {guarantor, patient, m_loadedGuarantor, m_loadedPatient})
+        if (!chart.trimmed().isEmpty())
+            WorkListItems::updateInCollections(c, chart);
     tx.commit();
+    m_loadedGuarantor = guarantor;
+    m_loadedPatient = patient;
     return true;
 }

@@ -52,4 +52,6 @@ public:
 private:
     Session& m_session;
     std::int64_t m_item = 0;
+    // Whom the item concerned when loaded: an edit that moves it takes their flag along.
+    QString m_loadedGuarantor, m_loadedPatient;
 };
