@@ -1,6 +1,10 @@
+#include "CsvWriter.h"
 #include "Settings.h"
 #include "WorkList.h"
 #include "WorkListFixture.h"
+#include "WorkListReport.h"
+
+#include <QBuffer>
 
 namespace {
 
@@ -102,6 +106,24 @@ TEST_P(WorkListWindowLogicTest, OneTicklerAtATimeAndMissingClaimsAndStatementsAr
     boxes.verify();
     const std::int64_t st = insert(QStringLiteral("KVSTA"), row({{"Chart Number", "AAA00001"}, {"Status", "2"}}));
     EXPECT_TRUE(list.statementExists(st));
+}
+
+TEST_P(WorkListWindowLogicTest, PrintedListFollowsTheListsFilter)
+{
+    addItem(QStringLiteral("AAA00001"), {{"Balance", 12.5}, {"Action", "Call, then write"}});
+    addItem(QStringLiteral("BBB00001"), {{"Status", "D"}});
+    WorkList list(*session);
+    WorkListFilter f;
+    f.excludeDeleted = true;
+    list.setFilter(f);
+    QBuffer csv;
+    csv.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(CsvWriter::write(WorkListReport::document(*session, list), csv));
+    const QStringList lines = QString::fromUtf8(csv.data()).split(QStringLiteral("\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << csv.data().toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Item,Follow Up,Status")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("AAA00001"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("\"Call, then write\""))) << lines[1].toStdString();
 }
 
 TM_ENGINE_TEST_SUITE(WorkListWindowLogicTest);
