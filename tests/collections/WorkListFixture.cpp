@@ -9,7 +9,7 @@ void WorkListTest::SetUp()
     ClaimTest::SetUp();
     if (IsSkipped())
         return;
-    static const QStringList tables = {QStringLiteral("KVWRK"), QStringLiteral("KVWTR"), QStringLiteral("KVPRS")};
+    static const QStringList tables = {QStringLiteral("KVWTR"), QStringLiteral("KVPRS")};   // KVWRK: the claim fixture
     for (const SchemaTable& t : practiceSchema())
         if (tables.contains(t.def.name))
             db().createTable(t.def);
