@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "MessageBoxes.h"
 #include "RowQueries.h"
+#include "RangeConditions.h"
 #include "Session.h"
 #include "Settings.h"
 
@@ -24,19 +25,8 @@ ListColumn computed(const QString& name, const QString& caption, int width, std:
     return c;
 }
 
-void range(QStringList& parts, QList<Value>& params, const QString& field, const Value& from, const Value& to)
-{
-    if (!from.isEmpty()) {
-        parts << field + QStringLiteral(" >= ?");
-        params << from;
-    }
-    if (!to.isEmpty()) {
-        parts << field + QStringLiteral(" <= ?");
-        params << to;
-    }
-}
-
-Value upperText(const QString& s) { return s.trimmed().isEmpty() ? Value() : Value(s.trimmed().toUpper()); }
+using RangeConditions::upperText;
+const auto range = RangeConditions::add;
 
 } // namespace
 

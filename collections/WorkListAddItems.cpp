@@ -7,24 +7,14 @@
 #include "Dates.h"
 #include "PracticeOptions.h"
 #include "RowQueries.h"
+#include "RangeConditions.h"
 #include "RowStream.h"
 #include "Session.h"
 
 namespace {
 
-void range(QStringList& where, QList<Value>& params, const QString& column, const Value& from, const Value& to)
-{
-    if (!from.isEmpty()) {
-        where << column + QStringLiteral(" >= ?");
-        params << from;
-    }
-    if (!to.isEmpty()) {
-        where << column + QStringLiteral(" <= ?");
-        params << to;
-    }
-}
-
-Value upperText(const QString& s) { return s.trimmed().isEmpty() ? Value() : Value(s.trimmed().toUpper()); }
+using RangeConditions::upperText;
+const auto range = RangeConditions::add;
 
 QString notes(const QString& origin, const QDate& today, const QString& comment)
 {
