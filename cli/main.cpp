@@ -29,6 +29,7 @@
 #include "SampleGenerator.h"
 #include "Settings.h"
 #include "StatementsCommand.h"
+#include "WorkListCommand.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -132,6 +133,8 @@ const Command Commands[] = {
      [](const QStringList &args, Console &console) { return ClaimsCommand::run(args, console.out, console.err); }},
     {"collections", CollectionsCommand::Arguments, CollectionsCommand::Summary, CollectionsCommand::Details,
      [](const QStringList &args, Console &console) { return CollectionsCommand::run(args, console.out, console.err); }},
+    {"worklist", WorkListCommand::Arguments, WorkListCommand::Summary, WorkListCommand::Details,
+     [](const QStringList &args, Console &console) { return WorkListCommand::run(args, console.out, console.err); }},
     {"report", ReportCommand::Arguments, ReportCommand::Summary, ReportCommand::Details, runReport},
 };
 
