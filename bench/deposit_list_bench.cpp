@@ -25,21 +25,6 @@ const QDate Day = FirstDay.addDays(Deposits / PerDay / 2);   // a day in the mid
 
 std::vector<BenchEngine> g_engines;
 
-class NoBoxes final : public MessageBoxes
-{
-public:
-    NoBoxes() : MessageBoxes(QDir::tempPath()) {}
-    void inform(const QString&, const QString&) override {}
-    void warning(const QString&, const QString&) override {}
-    void error(const QString& text, const QString&) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    Button ask(const QString&, const QString&, Buttons, Button defaultButton) override { return defaultButton; }
-    int choose(const QString&, const QString&, const QStringList&, int) override { return -1; }
-    Button askSilenceable(int, const QString&, const QString&, Buttons, Button defaultButton, bool&) override
-    {
-        return defaultButton;
-    }
-};
-
 void prepareData(const BenchEngine& e)
 {
     QElapsedTimer timer;
@@ -76,7 +61,7 @@ enum class Scope { Day, All, AllUnapplied };
 void ours(benchmark::State& state, const BenchEngine* e, Scope scope)
 {
     auto c = e->open(false);
-    NoBoxes boxes;
+    BenchBoxes boxes;
     std::int64_t rows = 0;
     for (auto _ : state) {
         DepositList list(*c, boxes);
