@@ -1,9 +1,12 @@
 #pragma once
 
 #include "Connection.h"
+#include "MessageBoxes.h"
 
+#include <QDir>
 #include <QString>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +24,23 @@ struct BenchEngine {
 std::vector<BenchEngine> benchEngines(const QString& tag);
 // Removes what the engine list created (files, schemas).
 void dropBenchEngines(const std::vector<BenchEngine>& engines);
+
+// Message boxes for code under measure: nothing is shown, questions take their default answer and
+// errors go to stderr.
+class BenchBoxes final : public MessageBoxes
+{
+public:
+    BenchBoxes() : MessageBoxes(QDir::tempPath()) {}
+    void inform(const QString&, const QString&) override {}
+    void warning(const QString&, const QString&) override {}
+    void error(const QString& text, const QString&) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    Button ask(const QString&, const QString&, Buttons, Button defaultButton) override { return defaultButton; }
+    int choose(const QString&, const QString&, const QStringList&, int) override { return -1; }
+    Button askSilenceable(int, const QString&, const QString&, Buttons, Button defaultButton, bool&) override
+    {
+        return defaultButton;
+    }
+};
 
 // Console output plus, at the end, one line per pair "<ours> vs <raw>": the ratio of their times.
 // Benchmarks are named "<engine>/<ours>" and "<engine>/<raw>"; pairs are declared up front.

@@ -25,22 +25,6 @@ constexpr int ScrollRows = 2000;
 std::vector<BenchEngine> g_engines;
 QStringList g_typed;   // name prefixes as a user types them
 
-// Boxes that must never be shown here.
-class NoBoxes final : public MessageBoxes
-{
-public:
-    NoBoxes() : MessageBoxes(QDir::tempPath()) {}
-    void inform(const QString&, const QString&) override {}
-    void warning(const QString&, const QString&) override {}
-    void error(const QString& text, const QString&) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    Button ask(const QString&, const QString&, Buttons, Button defaultButton) override { return defaultButton; }
-    int choose(const QString&, const QString&, const QStringList&, int) override { return -1; }
-    Button askSilenceable(int, const QString&, const QString&, Buttons, Button defaultButton, bool&) override
-    {
-        return defaultButton;
-    }
-};
-
 QString randomName(std::mt19937& rng, int minLength, int maxLength)
 {
     std::uniform_int_distribution<int> length(minLength, maxLength), letter(0, 25);
@@ -86,7 +70,7 @@ void prepareData(const BenchEngine& e)
 void oursTypeAhead(benchmark::State& state, const BenchEngine* e)
 {
     auto c = e->open(false);
-    NoBoxes boxes;
+    BenchBoxes boxes;
     PatientList list(*c, boxes);
     std::size_t i = 0;
     std::int64_t rows = 0;
@@ -101,7 +85,7 @@ void oursTypeAhead(benchmark::State& state, const BenchEngine* e)
 void oursScroll(benchmark::State& state, const BenchEngine* e)
 {
     auto c = e->open(false);
-    NoBoxes boxes;
+    BenchBoxes boxes;
     PatientList list(*c, boxes);
     std::size_t i = 0;
     for (auto _ : state) {

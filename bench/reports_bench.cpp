@@ -27,26 +27,11 @@ namespace {
 
 const QDate AsOf(2026, 6, 30);   // the sample practice's last day
 
-class NoBoxes final : public MessageBoxes
-{
-public:
-    NoBoxes() : MessageBoxes(QDir::tempPath()) {}
-    void inform(const QString&, const QString&) override {}
-    void warning(const QString&, const QString&) override {}
-    void error(const QString& text, const QString&) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    Button ask(const QString&, const QString&, Buttons, Button defaultButton) override { return defaultButton; }
-    int choose(const QString&, const QString&, const QStringList&, int) override { return -1; }
-    Button askSilenceable(int, const QString&, const QString&, Buttons, Button defaultButton, bool&) override
-    {
-        return defaultButton;
-    }
-};
-
 std::unique_ptr<Settings> g_settings;
 
 struct Report {
     std::unique_ptr<Connection> c;
-    NoBoxes boxes;
+    BenchBoxes boxes;
     FixedClock clock{QDateTime(AsOf, QTime(12, 0))};
     std::unique_ptr<FixedSession> session;
     explicit Report(const SamplePractice& sample) : c(sample.open())

@@ -370,6 +370,7 @@ std::optional<DepositEntry::Refusal> DepositEntry::save()
     TcpTable dep(c);
     openDeposits(dep);
     const Currency payment = m_rec.money(PaymentAmount);
+    QString formerChart;   // the patient the deposit came from before this save
     if (isNew()) {
         if (payor != Capitation)
             m_rec.set(Unapplied, payment);
@@ -383,6 +384,8 @@ std::optional<DepositEntry::Refusal> DepositEntry::save()
             const Currency onFile = dep.field(Unapplied).value().toCurrency();
             m_rec.set(Unapplied, roundMoney(onFile + (payment - m_storedPayment)));
         }
+        if (dep.field(QStringLiteral("Payor Type")).asString().trimmed() == Patient)
+            formerChart = dep.field(QStringLiteral("Chart Number")).asString();
         dep.edit();
     }
     for (const QString& name : m_rec.columns()) {
@@ -393,7 +396,13 @@ std::optional<DepositEntry::Refusal> DepositEntry::save()
     dep.post();
     if (isNew())
         m_entry = dep.field(EntryNumber).asInteger();
-    Deposits::copyCheckNumber(c, m_entry, m_rec.text(QStringLiteral("Check Number")), 0);
+    Deposits::copyCheckNumber(c, m_entry, m_rec.text(QStringLiteral("Check Number")), 0, &m_s.boxes());
+    // A patient's deposit is the patient's last payment from the day it is received.
+    const QString chart = payor == Patient ? m_rec.text(column(Field::ChartNumber)) : QString();
+    if (!chart.isEmpty())
+        Deposits::refreshLastPatientPayment(c, chart);
+    if (!formerChart.trimmed().isEmpty() && formerChart.trimmed().toUpper() != chart.trimmed().toUpper())
+        Deposits::refreshLastPatientPayment(c, formerChart);
     tx.commit();
     m_storedPayment = payment;
     m_rec.set(EntryNumber, m_entry);
@@ -410,7 +419,12 @@ bool DepositEntry::remove(Session& s, std::int64_t entryNumber)
     openDeposits(dep);
     if (!dep.findKey({entryNumber}))
         return false;
+    const QString chart = dep.field(QStringLiteral("Payor Type")).asString().trimmed() == Patient
+                              ? dep.field(QStringLiteral("Chart Number")).asString()
+                              : QString();
     dep.remove();
+    if (!chart.trimmed().isEmpty())
+        Deposits::refreshLastPatientPayment(c, chart);
     TcpQuery::exec(c, QStringLiteral("UPDATE KVTRN SET [Deposit ID] = 0 WHERE [Deposit ID] = ?"), {entryNumber});
     TcpQuery::exec(c, QStringLiteral("UPDATE KVPAX SET [Deposit ID] = 0 WHERE [Deposit ID] = ?"), {entryNumber});
     tx.commit();

@@ -114,9 +114,15 @@ bool DepositList::setSortOrder(const QString& caption)
 
 void DepositList::rebuild()
 {
+    // The orders that begin with the deposit date read the day as a range of their index, so a
+    // day opens at once however many deposits the practice holds; the others filter on the day.
+    // (A filter on the day beside the range would lead the engine's planner to read the whole
+    // table instead of the range.)
+    const QString index = sortIndex();
+    const bool dayRange = !m_showAll && (index == u"PRIMARY" || index == u"PAYOR");
     QStringList parts;
     QList<Value> params;
-    if (!m_showAll) {
+    if (!m_showAll && !dayRange) {
         // The day's date goes in as a bound value of CTOD, never as part of the expression.
         parts << QStringLiteral("([Deposit Date] = CTOD(?))");
         params << Value(formatMmDdYyyy(m_date));
@@ -125,6 +131,18 @@ void DepositList::rebuild()
         parts << QStringLiteral("([Unapplied Amount] > 0)");
     m_filter = parts.join(QStringLiteral(" AND "));
     m_cursor.setFilter(m_filter, params);
+    if (dayRange)
+        m_cursor.setRange({m_date}, {m_date});
+    else
+        m_cursor.clearRange();
+}
+
+QString DepositList::sortIndex() const
+{
+    for (const SortOrder& o : sortOrders())
+        if (o.caption == m_sort)
+            return o.index;
+    return sortOrders().front().index;
 }
 
 bool DepositList::canApply(std::int64_t entryNumber, const QString& payorType)

@@ -58,6 +58,7 @@ public:
 
 private:
     void rebuild();
+    QString sortIndex() const;
 
     Connection& m_c;
     ListCursor m_cursor;

@@ -1,8 +1,11 @@
 #include "DepositService.h"
 
+#include "Balances.h"
 #include "Connection.h"
 #include "Dates.h"
 #include "Formats.h"
+#include "MessageBoxes.h"
+#include "TcpQuery.h"
 #include "RowData.h"
 #include "RowQueries.h"
 #include "TcpTable.h"
@@ -75,7 +78,8 @@ bool setUnapplied(Connection& c, std::int64_t depositId, Currency unapplied)
     return true;
 }
 
-int copyCheckNumber(Connection& c, std::int64_t depositId, const QString& checkNumber, std::int64_t changedEntry)
+int copyCheckNumber(Connection& c, std::int64_t depositId, const QString& checkNumber, std::int64_t changedEntry,
+                    MessageBoxes* boxes)
 {
     int changed = 0;
     const QString check = checkNumber.trimmed();
@@ -97,14 +101,33 @@ int copyCheckNumber(Connection& c, std::int64_t depositId, const QString& checkN
         const std::int64_t entry = o.integer(QStringLiteral("Entry Number"));
         if (entry == changedEntry || o.text(QStringLiteral("Check Number")).trimmed() == check)
             continue;
-        if (trn.findKey({entry})) {
-            trn.edit();
-            trn.setValue(QStringLiteral("Check Number"), check);
-            trn.post();
-            ++changed;
+        if (!trn.findKey({entry}))
+            continue;
+        if (trn.lockRecord() != LockResult::Acquired) {
+            if (boxes)
+                boxes->warning(LockedTransactionText);
+            continue;
         }
+        trn.edit();
+        trn.setValue(QStringLiteral("Check Number"), check);
+        trn.post();
+        trn.unlockRecord();
+        ++changed;
     }
     return changed;
+}
+
+void refreshLastPatientPayment(Connection& c, const QString& chart)
+{
+    const QString key = chart.trimmed().toUpper();
+    if (key.isEmpty())
+        return;
+    const Balances::PatientBalances b = Balances::patientBalances(c, key, false);
+    TcpQuery::exec(c,
+                   QStringLiteral("UPDATE KVPAT SET [Last Patient Payment Date] = ?, [Last Patient Payment Amount] = ?, "
+                                  "[Date Modified] = ? WHERE %1 = ?")
+                       .arg(RowQueries::keyColumn(c, QStringLiteral("KVPAT"), QStringLiteral("Chart Number"), true)),
+                   {b.lastPatientPaymentDate, b.lastPatientPaymentAmount, c.stampNow(), key});
 }
 
 } // namespace Deposits

@@ -2,6 +2,8 @@
 
 #include "ApplyPosting.h"
 #include "Balances.h"
+#include "CaseAccounts.h"
+#include "CaseEditor.h"
 #include "ClaimStatus.h"
 #include "Clock.h"
 #include "Connection.h"
@@ -163,6 +165,26 @@ QString PaymentApplication::notHeldText()
     return QStringLiteral("The deposit's payor is not a payer of this charge's case.");
 }
 
+QString PaymentApplication::quickApplyQuestion(Currency expected, Currency remaining)
+{
+    // Plain decimals, as typed: "64.5", "80".
+    auto plain = [](Currency c) {
+        QString t = c.toString();
+        while (t.endsWith(u'0'))
+            t.chop(1);
+        if (t.endsWith(u'.'))
+            t.chop(1);
+        return t;
+    };
+    return QStringLiteral("The charge requires a $") + plain(expected) + QStringLiteral(" payment to be completed.") + QStringLiteral("\r")
+           + QStringLiteral("Do you want to apply the remaining amount of $") + plain(remaining) + QStringLiteral("?");
+}
+
+QString PaymentApplication::rejectionCaption(const QString& code)
+{
+    return QStringLiteral("Claim Rejection Message: ") + (code.trimmed().isEmpty() ? QStringLiteral("(new)") : code.trimmed());
+}
+
 // ---- window
 
 PaymentApplication::PaymentApplication(Session& session, const Deposit& deposit)
@@ -237,6 +259,12 @@ void PaymentApplication::setShowRemainderOnly(bool on)
     reload();
 }
 
+void PaymentApplication::setListOnly(const ListOnly& only)
+{
+    m_listOnly = only;
+    reload();
+}
+
 std::optional<RowData> PaymentApplication::caseOf(const RowData& charge) const
 {
     const std::int64_t n = charge.integer(QStringLiteral("Case Number"));
@@ -267,10 +295,26 @@ void PaymentApplication::reload()
     m_cases.clear();
     if (m_chart.isEmpty())
         return;
-    const QList<RowData> charges = RowQueries::selectRows(
-        m_s.connection(),
-        QStringLiteral("SELECT * FROM KVTRN WHERE UPPER([Chart Number]) = ? AND %1 ORDER BY [Date From], [Entry Number]").arg(sqlCharge()),
-        {m_chart});
+    // Every charge of the chart has the same columns: their names are set once, each row's
+    // values by position (the window reads the chart again after every save).
+    QList<RowData> charges;
+    {
+        TcpQuery q(m_s.connection());
+        q.setSql(QStringLiteral("SELECT * FROM KVTRN WHERE UPPER([Chart Number]) = ? AND %1 ORDER BY [Date From], [Entry Number]")
+                     .arg(sqlCharge()));
+        q.setParams({m_chart});
+        q.open();
+        RowData shape;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            shape.set(q.fieldName(i), Value());
+        shape.markRead();
+        for (; !q.eof(); q.next()) {
+            RowData row = shape;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                row.setAt(i, q.value(i));
+            charges.append(std::move(row));
+        }
+    }
     static const char* const texts[] = {"", "Primary Carrier", "Secondary Carrier", "Tertiary Carrier"};
     for (const RowData& c : charges) {
         const RowData caseRow = caseOf(c).value_or(RowData());
@@ -289,6 +333,13 @@ void PaymentApplication::reload()
         }
         if (m_remainderOnly
             && !(c.flag(QStringLiteral("Insurance 1 Paid")) && c.flag(QStringLiteral("Insurance 2 Paid")) && c.flag(QStringLiteral("Insurance 3 Paid"))))
+            continue;
+        const QDate from = c.date(QStringLiteral("Date From"));
+        if ((m_listOnly.from.isValid() && (!from.isValid() || from < m_listOnly.from))
+            || (m_listOnly.to.isValid() && (!from.isValid() || from > m_listOnly.to))
+            || (!m_listOnly.document.trimmed().isEmpty()
+                && c.text(QStringLiteral("Document Number")).trimmed().compare(m_listOnly.document.trimmed(), Qt::CaseInsensitive) != 0)
+            || (m_listOnly.claim != 0 && c.integer(QStringLiteral("Claim Number")) != m_listOnly.claim))
             continue;
         ChargeRow r;
         r.charge = c;
@@ -489,6 +540,75 @@ bool PaymentApplication::calculateDisallowed(std::int64_t charge, bool afterAllo
     return true;
 }
 
+bool PaymentApplication::quickApply(std::int64_t charge)
+{
+    const ChargeRow* r = row(charge);
+    if (!r || !m_dep.insurance())
+        return false;
+    if (r->payer.isEmpty()) {
+        m_s.boxes().warning(notHeldText());
+        return false;
+    }
+    const Currency amount = r->charge.money(QStringLiteral("Amount"));
+    const Entry* pending = entry(charge);
+    const Currency allowed = pending ? pending->allowed : r->charge.money(QStringLiteral("Allowed Amount"));
+    if (amount < allowed) {
+        m_s.boxes().inform(ChargeBelowAllowedText);
+        return false;
+    }
+    if (r->payer == u"2" || r->payer == u"3") {
+        m_s.boxes().inform(r->payer == u"2" ? SecondaryEstimateText : TertiaryEstimateText);
+        return false;
+    }
+    // The covered share follows the insurance category of the charge's procedure code.
+    QString category;
+    if (const auto code = TransactionLookup::findCode(m_s.connection(), r->charge.text(QStringLiteral("Procedure Code"))))
+        category = code->text(QStringLiteral("Insurance Category")).trimmed();
+    if (category.isEmpty())
+        category = QStringLiteral("A");
+    const RowData caseRow = caseOf(r->charge).value_or(RowData());
+    const Factor share =
+        caseRow.isEmpty() ? Factor() : caseRow.valueOr(QStringLiteral("Percent Covered %1 #1").arg(category), Value()).toFactor();
+    const Currency expected = roundMoney(allowed.percent(share));
+    const Currency writeOff = roundMoney(amount - allowed);
+    const Currency left = remaining();
+    if (left >= expected) {
+        setAmount(charge, Column::Payment, expected);
+        setAmount(charge, Column::Adjustment, writeOff);
+        return true;
+    }
+    if (m_s.boxes().askYesNo(quickApplyQuestion(expected, left)) != MessageBoxes::Yes)
+        return false;
+    setAmount(charge, Column::Payment, left);
+    return true;
+}
+
+bool PaymentApplication::closeCase(std::int64_t charge)
+{
+    const ChargeRow* r = row(charge);
+    if (!r)
+        return false;
+    Connection& c = m_s.connection();
+    const std::int64_t caseNumber = r->charge.integer(QStringLiteral("Case Number"));
+    TcpTable cas(c);
+    openTable(cas, QStringLiteral("KVCAS"), QStringLiteral("PRIMARY"));
+    if (!cas.findKey({m_chart, caseNumber}) || cas.field(QStringLiteral("Case Closed")).asBoolean())
+        return false;
+    if (!CaseAccounts::closingBalance(c, m_chart, caseNumber).isZero()
+        && m_s.boxes().askYesNo(CaseEditor::BalanceQuestion, CaseEditor::BalanceTitle, MessageBoxes::No) != MessageBoxes::Yes)
+        return false;
+    if (cas.lockRecord() != LockResult::Acquired) {
+        m_s.boxes().warning(DepositInUseText);
+        return false;
+    }
+    cas.edit();
+    cas.setValue(QStringLiteral("Case Closed"), true);
+    cas.post();
+    cas.unlockRecord();
+    m_cases.remove(caseNumber);
+    return true;
+}
+
 bool PaymentApplication::canClose()
 {
     if (hasPending() && m_s.boxes().askYesNo(AbandonQuestion, {}, MessageBoxes::No) != MessageBoxes::Yes)
@@ -579,7 +699,8 @@ void PaymentApplication::claimDoneCheck(std::int64_t claim, int n, SaveResult& r
     result.claimsDone.append(claim);
 }
 
-void PaymentApplication::post(const Entry& e, const RowData& charge, SaveResult& result, QString& position)
+void PaymentApplication::post(ApplyPosting::Poster& poster, const Entry& e, const RowData& charge, SaveResult& result,
+                              QString& position)
 {
     const int n = Payers::carrierNumber(e.payer);
     auto make = [&](const QString& code, Currency amount, const QString& description, bool complete) {
@@ -593,7 +714,7 @@ void PaymentApplication::post(const Entry& e, const RowData& charge, SaveResult&
         r.depositId = m_dep.entry;
         r.checkNumber = m_dep.checkNumber;
         r.description = description;
-        const ApplyPosting::Result posted = ApplyPosting::post(m_s, r);
+        const ApplyPosting::Result posted = poster.post(r);
         if (posted.entry == 0)
             throw Abandon{};   // the code was unknown, or declined while inactive: already said
         result.created.append(posted.entry);
@@ -665,13 +786,23 @@ PaymentApplication::SaveResult PaymentApplication::save()
     try {
         TriggersOff triggers(c);
         Transaction tx(c);
+        ApplyPosting::Poster poster(m_s, ApplyPosting::Poster::Unit::Callers);
+        // The charges as the window read them: the patient's lock keeps other windows off them.
+        QHash<std::int64_t, const RowData*> shown;
+        for (const ChargeRow& r : m_rows)
+            shown.insert(r.charge.integer(QStringLiteral("Entry Number")), &r.charge);
         for (const Entry& e : m_entries) {
             if (e.empty())
                 continue;
-            const auto charge = TransactionLookup::findTransaction(c, e.charge);
-            if (!charge)
-                throw Abandon{QStringLiteral("Charge %1 is no longer on file.").arg(e.charge)};
-            post(e, *charge, result, position);
+            std::optional<RowData> read;
+            const RowData* charge = shown.value(e.charge);
+            if (!charge) {
+                read = TransactionLookup::findTransaction(c, e.charge);
+                if (!read)
+                    throw Abandon{QStringLiteral("Charge %1 is no longer on file.").arg(e.charge)};
+                charge = &*read;
+            }
+            post(poster, e, *charge, result, position);
         }
         if (!result.created.isEmpty())
             Balances::updatePatientBalances(c, m_chart, PostingOptions::from(m_s.options()).enforceAcceptAssignment, &m_owner);

@@ -14,6 +14,9 @@
 #include <optional>
 
 class Session;
+namespace ApplyPosting {
+class Poster;
+}
 
 // The logic of "Apply Payment/Adjustments to Charges": one deposit turned into payments and
 // adjustments on the charges of one patient. The user's amounts wait as pending entries (one per
@@ -119,6 +122,27 @@ public:
     // The adjustment the carrier disallowed: -(charge - allowed), 0 when the charge is below it.
     bool calculateDisallowed(std::int64_t charge, bool afterAllowedChange = false);
 
+    // F12 on a charge of an insurance deposit: the primary's expected payment (the allowed amount
+    // times the covered share of the procedure's insurance category) as the payment and the charge
+    // above the allowed amount as the write-off; with less left than expected it asks to apply
+    // what remains as the payment alone. Answers whether the row changed.
+    bool quickApply(std::int64_t charge);
+
+    // "C&lose Case" of the grid's popup: the charge's case is closed; a case whose charges still
+    // hold a balance asks first, as the case window does. Answers whether it was closed.
+    bool closeCase(std::int64_t charge);
+
+    // "List Only...": only the charges dated within [from, to], of one document, of one claim
+    // (a null date, an empty document or claim 0 does not restrict).
+    struct ListOnly {
+        QDate from, to;
+        QString document;
+        std::int64_t claim = 0;
+        bool operator==(const ListOnly&) const = default;
+    };
+    void setListOnly(const ListOnly& only);
+    const ListOnly& listOnly() const { return m_listOnly; }
+
     // Close with pending entries asks; false keeps the window open.
     bool canClose();
 
@@ -148,6 +172,14 @@ public:
     static QString statementsDoneText(const QList<std::int64_t>& statements);
     static QString claimLockedText(std::int64_t claim);
     static QString notHeldText();
+    inline static const QString ChargeBelowAllowedText = QStringLiteral("The charge is less than the allowed amount. Quick apply aborted.");
+    inline static const QString SecondaryEstimateText =
+        QStringLiteral("The estimated amount cannot be calculated for the secondary policy.");
+    inline static const QString TertiaryEstimateText =
+        QStringLiteral("The estimated amount cannot be calculated for the tertiary policy.");
+    static QString quickApplyQuestion(Currency expected, Currency remaining);
+    // "Claim Rejection Message: (new)" for a row without a code, else "Claim Rejection Message: " + code.
+    static QString rejectionCaption(const QString& code);
 
     // Lines the save would create; "Need code!!" marks an amount without its code.
     struct Preview {
@@ -166,7 +198,7 @@ private:
     QString positionOf(const RowData& charge, const RowData& caseRow) const;
     void applyOldest(bool copay);
     std::optional<RowData> caseOf(const RowData& charge) const;
-    void post(const Entry& e, const RowData& charge, SaveResult& result, QString& position);
+    void post(ApplyPosting::Poster& poster, const Entry& e, const RowData& charge, SaveResult& result, QString& position);
     void claimDoneCheck(std::int64_t claim, int position, SaveResult& result);
     void updateAllowedTable(const RowData& charge, Currency allowed);
 
@@ -178,6 +210,7 @@ private:
     QString m_chart;
     bool m_unpaidOnly = false;
     bool m_remainderOnly = false;
+    ListOnly m_listOnly;
     QList<ChargeRow> m_rows;
     QList<Entry> m_entries;
     mutable QHash<std::int64_t, RowData> m_cases;

@@ -1,6 +1,7 @@
 #include "ReportCatalog.h"
 
 #include "DaySheetReport.h"
+#include "DepositListReport.h"
 #include "InsuranceAgingReport.h"
 #include "PatientAgingReport.h"
 #include "PermissionItems.h"
@@ -23,6 +24,7 @@ const QList<Entry>& entries()
         {DaySheetReport::title(DaySheetReport::Kind::Payment), PermissionItems::PaymentDaySheet, Criteria::DateRange, true},
         {PracticeAnalysisReport::title(), PermissionItems::PracticeAnalysis, Criteria::DateRange},
         {UnappliedReport::title(), PermissionItems::UnappliedPayments, Criteria::None},
+        {DepositListReport::title(), PermissionItems::PrintDeposit, Criteria::DateRange},
     };
     return list;
 }
@@ -75,6 +77,8 @@ Report::Document build(Session& session, const Entry& entry, const Request& requ
         return PracticeAnalysisReport(session, from, to).document();
     if (entry.name == UnappliedReport::title())
         return UnappliedReport(session).document();
+    if (entry.name == DepositListReport::title())
+        return DepositListReport(session, {from, to, false}).document();
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Connection.h"
+#include "DataError.h"
 #include "MessageBoxes.h"
 #include "PostingOptions.h"
 #include "PostingRules.h"
@@ -9,6 +10,8 @@
 #include "TcpTable.h"
 #include "TransactionLookup.h"
 #include "TransactionTypes.h"
+
+#include <QHash>
 
 using namespace TransactionTypes;
 
@@ -116,11 +119,51 @@ QString inactiveCodeQuestion(const QString& code)
     return QStringLiteral("Procedure code ") + code + QStringLiteral(" is inactive.  ") + QStringLiteral("Do you wish to use it anyway?");
 }
 
-Result post(Session& s, const Request& r)
+struct Poster::Tables {
+    explicit Tables(Connection& c) : lines(c), charges(c), pax(c)
+    {
+        openTable(lines, QStringLiteral("KVTRN"), QStringLiteral("IDXENTRYNUMBER"));
+        openTable(charges, QStringLiteral("KVTRN"), QStringLiteral("IDXENTRYNUMBER"));
+        openTable(pax, QStringLiteral("KVPAX"), QStringLiteral("PRIMARY"));
+    }
+    TcpTable lines;     // the new rows
+    TcpTable charges;   // the charge, read and changed under its record lock
+    TcpTable pax;
+    // The codes and cases of one run, read once: a run posts many lines with a few of each.
+    QHash<QString, std::optional<RowData>> codes;
+    QHash<std::int64_t, RowData> cases;
+    // The charge as a row: its columns' names once, each posting copying its values in by position.
+    RowData chargeShape;
+    std::shared_ptr<Statement> chargeUpdate;
+    QList<int> chargeColumns;   // the columns chargeUpdate sets, then Date Modified
+    // KVTRN's column positions by name, found once (the table definition compares every name).
+    QHash<QString, int> fields;
+    int field(const QString& name)
+    {
+        auto it = fields.constFind(name);
+        if (it == fields.constEnd())
+            it = fields.insert(name, lines.def().fieldIndex(name));
+        return *it;
+    }
+};
+
+Poster::Poster(Session& session, Unit unit) : m_s(session), m_unit(unit) {}
+Poster::~Poster() = default;
+
+Result post(Session& s, const Request& r) { return Poster(s).post(r); }
+
+Result Poster::post(const Request& r)
 {
+    Session& s = m_s;
     Result result;
     Connection& c = s.connection();
-    const std::optional<RowData> code = TransactionLookup::findCode(c, r.code);
+    if (!m_t)
+        m_t = std::make_unique<Tables>(c);
+    const QString codeKey = r.code.trimmed().toUpper();
+    auto knownCode = m_t->codes.constFind(codeKey);
+    if (knownCode == m_t->codes.constEnd())
+        knownCode = m_t->codes.insert(codeKey, TransactionLookup::findCode(c, codeKey));
+    const std::optional<RowData>& code = *knownCode;
     if (!code) {
         s.boxes().warning(unknownCodeMessage(r.code.trimmed()));
         return result;
@@ -128,24 +171,48 @@ Result post(Session& s, const Request& r)
     if (code->flag(QStringLiteral("Inactive"))
         && s.boxes().askYesNo(inactiveCodeQuestion(r.code.trimmed()), {}, MessageBoxes::No) != MessageBoxes::Yes)
         return result;
-    const std::optional<RowData> charge = TransactionLookup::findTransaction(c, r.chargeEntry);
-    if (!charge)
+    if (r.chargeEntry <= 0 || EntryNumbers::isTemporary(r.chargeEntry))
         return result;
-    const RowData caseRow =
-        TransactionLookup::findCase(c, charge->integer(QStringLiteral("Case Number"))).value_or(RowData());
+    TcpTable& charges = m_t->charges;
+    // A posting that failed midway left the charge in edit: its lock goes now.
+    if (charges.state() != TcpTable::State::Browse)
+        charges.cancel();
+    // The second posting on a charge finds it current already.
+    const int entryField = m_t->field(QStringLiteral("Entry Number"));
+    const bool current = charges.hasRecord() && charges.field(entryField).asInteger() == r.chargeEntry;
+    if (!current && !charges.findKey({r.chargeEntry}))
+        return result;
 
-    Transaction tx(c);
-    const RowData line = newRow(s, r, *charge, *code, caseRow);
+    // A savepoint per posting costs more than the posting (the engine journals every page it
+    // touches again); a caller whose whole transaction fails with a posting needs none.
+    std::optional<Transaction> tx;
+    if (m_unit == Unit::Own || c.transactionDepth() == 0)
+        tx.emplace(c);
+    // The charge is read once, under its record lock, and changed from what is stored now.
+    charges.edit();
+    if (m_t->chargeShape.isEmpty())
+        m_t->chargeShape = RowData::fromTable(charges);
+    RowData charge = m_t->chargeShape;
+    for (int i = 0; i < charges.fieldCount(); ++i)
+        charge.setAt(i, charges.field(i).value());
+    const std::int64_t caseNumber = charge.integer(QStringLiteral("Case Number"));
+    auto knownCase = m_t->cases.constFind(caseNumber);
+    if (knownCase == m_t->cases.constEnd())
+        knownCase = m_t->cases.insert(caseNumber, TransactionLookup::findCase(c, caseNumber).value_or(RowData()));
+    const RowData line = newRow(s, r, charge, *code, *knownCase);
     const QString type = line.text(QStringLiteral("Transaction Type"));
-    TcpTable trn(c);
-    openTable(trn, QStringLiteral("KVTRN"), QStringLiteral("IDXENTRYNUMBER"));
+    TcpTable& trn = m_t->lines;
     trn.append();
-    line.writeTo(trn);
+    const int dateModified = m_t->field(QStringLiteral("Date Modified"));
+    for (const QString& name : line.columns()) {
+        const int f = m_t->field(name);
+        if (f >= 0 && f != entryField && f != dateModified)
+            trn.field(f).setValue(line.value(name));
+    }
     trn.post();
-    result.entry = trn.field(QStringLiteral("Entry Number")).asInteger();
+    result.entry = trn.field(entryField).asInteger();
 
-    TcpTable pax(c);
-    openTable(pax, QStringLiteral("KVPAX"), QStringLiteral("PRIMARY"));
+    TcpTable& pax = m_t->pax;
     pax.append();
     pax.setValue(QStringLiteral("Payment Reference"), result.entry);
     pax.setValue(QStringLiteral("Charge Reference"), r.chargeEntry);
@@ -154,23 +221,47 @@ Result post(Session& s, const Request& r)
     pax.setValue(QStringLiteral("Deposit ID"), r.depositId);
     pax.post();
 
-    result.charge = chargeChanges(*charge, r, type);
-    if (!trn.findKey({r.chargeEntry}))
-        return {};   // the charge went away meanwhile: nothing of the posting is kept
-    trn.edit();
-    for (const char* column : {"Insurance 1 Amount Paid", "Insurance 2 Amount Paid", "Insurance 3 Amount Paid",
-                               "Guarantor Amount Paid", "Attorney Amount Paid", "Adjustment Amount",
-                               "Insurance 1 Paid", "Insurance 2 Paid", "Insurance 3 Paid", "Attorney Paid",
-                               "Guarantor Paid", "Copayment_Amount_Paid", "Copayment_Paid"}) {
-        const QString name = QString::fromLatin1(column);
-        if (result.charge.has(name))
-            trn.setValue(name, result.charge.value(name));
+    result.charge = chargeChanges(charge, r, type);
+    // The paid columns go through the table's conversions, then out in one statement prepared
+    // once per run (the table would build its text again for every posting).
+    if (!m_t->chargeUpdate) {
+        QStringList sets;
+        for (const char* column : {"Insurance 1 Amount Paid", "Insurance 2 Amount Paid", "Insurance 3 Amount Paid",
+                                   "Guarantor Amount Paid", "Attorney Amount Paid", "Adjustment Amount",
+                                   "Insurance 1 Paid", "Insurance 2 Paid", "Insurance 3 Paid", "Attorney Paid",
+                                   "Guarantor Paid", "Copayment_Amount_Paid", "Copayment_Paid", "Date Modified"}) {
+            const int f = m_t->field(QString::fromLatin1(column));
+            if (f < 0)
+                continue;
+            m_t->chargeColumns << f;
+            sets << QStringLiteral("[%1] = ?").arg(QString::fromLatin1(column));
+        }
+        m_t->chargeUpdate = c.shared(QStringLiteral("UPDATE KVTRN SET %1 WHERE rowid = ?").arg(sets.join(QStringLiteral(", "))));
     }
-    trn.post();
+    const int dateModifiedField = m_t->field(QStringLiteral("Date Modified"));
+    Statement& update = *m_t->chargeUpdate;
+    update.reset();
+    int p = 0;
+    for (const int f : std::as_const(m_t->chargeColumns)) {
+        if (f == dateModifiedField) {
+            update.bind(p++, Value(c.stampNow()));
+            continue;
+        }
+        charges.field(f).setValue(result.charge.valueAt(f));
+        update.bind(p++, charges.field(f).value());
+    }
+    update.bind(p, Value(charges.bookmark()));
+    update.next();
+    const std::int64_t changed = update.affectedRows();
+    update.reset();
+    charges.cancel();   // lets the record lock go
+    if (changed != 1)
+        throw DataError(DataError::NotPositioned, QStringLiteral("The record of table KVTRN was deleted by another user."));
 
     if (const std::int64_t statement = result.charge.integer(QStringLiteral("Statement Number")))
         result.statement = StatementCompletion::check(c, statement, false, s.boxes(), s.clock().today());
-    tx.commit();
+    if (tx)
+        tx->commit();
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 class Session;
 
@@ -47,6 +48,28 @@ struct Result {
 // Asks first about an inactive code (No posts nothing) and refuses an unknown code with its
 // message. A charge that is not on file posts nothing.
 Result post(Session& session, const Request& request);
+
+// Posts many requests on one session with the tables opened once, for saves and runs that post
+// hundreds (opening the tables costs more than a posting). Each post() is the routine above.
+class Poster
+{
+public:
+    enum class Unit {
+        Own,        // each posting is a unit of its own (a savepoint inside the caller's transaction)
+        Callers,    // the caller's database transaction is the unit: a failed posting fails it whole
+    };
+    explicit Poster(Session& session, Unit unit = Unit::Own);
+    ~Poster();
+    Poster(const Poster&) = delete;
+    Poster& operator=(const Poster&) = delete;
+    Result post(const Request& request);
+
+private:
+    struct Tables;
+    Session& m_s;
+    Unit m_unit;
+    std::unique_ptr<Tables> m_t;
+};
 
 // "#" + check number + " " (at most 15 characters of the number) + payor name: a payment's
 // Description.

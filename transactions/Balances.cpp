@@ -319,6 +319,25 @@ PatientBalances patientBalances(Connection& c, const QString& chartText, bool en
         }
     }
     st.reset();
+
+    // A deposit saved from the patient counts as a patient payment from the day it is received.
+    if (c.hasTable(QStringLiteral("KVDEP"))) {
+        Statement& dep = c.cached(QStringLiteral("SELECT [Deposit Date], [Payment Amount] FROM KVDEP WHERE %1 = ? "
+                                                 "AND [Payor Type] = ? AND [Payment Amount] > 0 AND [Deposit Date] IS NOT NULL "
+                                                 "ORDER BY [Deposit Date] DESC, [Entry Number] DESC LIMIT 1")
+                                      .arg(keyColumn(c, QStringLiteral("KVDEP"), QStringLiteral("Chart Number"), true)));
+        dep.reset();
+        dep.bind(0, chart.toUpper());
+        dep.bind(1, QStringLiteral("Patient"));
+        if (dep.next()) {
+            const QDate date = dep.value(0, FieldType::Date).toDate();
+            if (!b.lastPatientPaymentDate.isValid() || date > b.lastPatientPaymentDate) {
+                b.lastPatientPaymentDate = date;
+                b.lastPatientPaymentAmount = -dep.value(1, FieldType::Double).toCurrency();
+            }
+        }
+        dep.reset();
+    }
     return b;
 }
 

@@ -104,6 +104,9 @@ struct PatientBalances {
     Currency lastPatientPaymentAmount;       // Last Patient Payment Amount
     bool operator==(const PatientBalances&) const = default;
 };
+// The last patient payment is the latest of the patient's payments posted and the patient deposits
+// received from the chart (a deposit's amount with the sign of a payment); on one date a posted
+// payment wins, since applying a deposit posts what it paid on the deposit's date.
 PatientBalances patientBalances(Connection& c, const QString& chart, bool enforceAcceptAssignment);
 // Computes and stores them in the patient row, in one unit. `lockOwner`: the owner that holds the
 // patient's edit lock (the entry window), so the update goes through its lock; nullptr when none.

@@ -91,13 +91,15 @@ std::unique_ptr<TcpTable> ListCursor::openTable(const QString& index) const
     auto t = std::make_unique<TcpTable>(m_c);
     t->setTableName(m_def.table);
     t->setIndexName(index);
+    // The table reads its first row on opening and again when filtered: the range goes first,
+    // so that a filter is never sought through the whole index (one day of 200,000 deposits).
+    t->open();
+    if (m_range)
+        t->setRange(m_range->first, m_range->second);
     if (!m_filter.trimmed().isEmpty()) {
         t->setFilter(m_filter, m_filterParams);
         t->setFiltered(true);
     }
-    t->open();
-    if (m_range)
-        t->setRange(m_range->first, m_range->second);
     return t;
 }
 

@@ -44,6 +44,9 @@ inline constexpr int ApplyDeposit = 34;
 inline constexpr int PrintDeposit = 35;
 inline constexpr int DeleteDeposit = 36;
 inline constexpr int ViewDepositList = 216;
+// Claim rejection messages (payment application's Rejection column)
+inline constexpr int NewRejectionMessage = 244;
+inline constexpr int EditRejectionMessage = 245;
 // Activities
 inline constexpr int QuickLedger = 37;
 inline constexpr int QuickBalance = 38;

@@ -2,8 +2,12 @@
 
 #include "DataError.h"
 #include "Dates.h"
+#include "CsvWriter.h"
+#include "DepositDetail.h"
 #include "DepositEntry.h"
 #include "DepositList.h"
+#include "DepositListReport.h"
+#include "TformReportPreview.h"
 #include "Formats.h"
 #include "ListGrid.h"
 #include "ListModel.h"
@@ -12,9 +16,14 @@
 #include "Session.h"
 #include "Settings.h"
 #include "ShellSession.h"
+#include "RowQueries.h"
+#include "TMainForm.h"
 #include "WorkspaceWindows.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMenu>
 #include <optional>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -296,7 +305,7 @@ TformPaymentApplication::TformPaymentApplication(Session& session, const Payment
                        QStringLiteral("Payer")};
     for (const auto& c : AmountColumns)
         titles << QString::fromLatin1(c.title);
-    titles << QStringLiteral("Complete");
+    titles << QStringLiteral("Rejection") << QStringLiteral("Complete");
     m_grid = new QTableWidget(0, int(titles.size()), this);
     m_grid->setObjectName(QStringLiteral("grdCharges"));
     m_grid->setHorizontalHeaderLabels(titles);
@@ -338,8 +347,10 @@ TformPaymentApplication::TformPaymentApplication(Session& session, const Payment
     auto* saveButton = button(this, "btnSave", "Save Payments/Adjustments");
     auto* oldest = button(this, "btnApplyToOldest", "Apply To Oldest");
     auto* copay = button(this, "btnApplyToCopay", "Apply To Co-pay");
+    auto* listOnlyButton = button(this, "btnListOnly", "List Only...");
+    auto* soFar = button(this, "btnViewSoFar", "View So Far...");
     auto* close = button(this, "btnClose", "Close");
-    for (QPushButton* b : {saveButton, oldest, copay})
+    for (QPushButton* b : {saveButton, oldest, copay, listOnlyButton, soFar})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(close);
@@ -364,6 +375,11 @@ TformPaymentApplication::TformPaymentApplication(Session& session, const Payment
         refresh();
     });
     connect(close, &QPushButton::clicked, this, &TformPaymentApplication::reject);
+    connect(listOnlyButton, &QPushButton::clicked, this, &TformPaymentApplication::listOnly);
+    connect(soFar, &QPushButton::clicked, this, &TformPaymentApplication::viewSoFar);
+    new QShortcut(QKeySequence(Qt::Key_F12), this, [this] { quickApply(); });
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, &TformPaymentApplication::showMenu);
     connect(m_grid, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (m_filling)
             return;
@@ -371,7 +387,7 @@ TformPaymentApplication::TformPaymentApplication(Session& session, const Payment
             const auto charge = m_grid->item(row, 0)->data(Qt::UserRole).toLongLong();
             m_app.setComplete(charge, m_grid->item(row, column)->checkState() == Qt::Checked);
             refresh();
-        } else if (column >= FixedColumns) {
+        } else if (column >= FixedColumns && column < FixedColumns + int(std::size(AmountColumns))) {
             typeAmount(row, m_grid->horizontalHeaderItem(column)->text(), m_grid->item(row, column)->text());
         }
     });
@@ -449,6 +465,9 @@ void TformPaymentApplication::refresh()
             }
             put(FixedColumns + i, v.isZero() ? QString() : formatNumber(u"0.00", v), !rows[r].payer.isEmpty());
         }
+        put(m_grid->columnCount() - 2,
+            pending && !pending->rejection.isEmpty() ? pending->rejection : c.text(QStringLiteral("Claim Rejection Code")).trimmed(),
+            false);
         auto* complete = put(m_grid->columnCount() - 1, QString(), false);
         complete->setFlags((complete->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
         complete->setCheckState(pending && pending->complete ? Qt::Checked : Qt::Unchecked);
@@ -462,8 +481,225 @@ void TformPaymentApplication::refresh()
 
 void TformPaymentApplication::save()
 {
+    // Amounts without their code: the lines the save would make, marked, before it refuses.
+    const QList<PaymentApplication::Preview> lines = m_app.viewSoFar();
+    if (std::any_of(lines.begin(), lines.end(), [](const PaymentApplication::Preview& p) { return p.needCode; })) {
+        TformViewSoFar dialog(lines, this);
+        dialog.exec();
+    }
     m_app.save();
     refresh();
+}
+
+std::int64_t TformPaymentApplication::chargeAt(int row) const
+{
+    const QTableWidgetItem* item = row >= 0 ? m_grid->item(row, 0) : nullptr;
+    return item ? item->data(Qt::UserRole).toLongLong() : 0;
+}
+
+void TformPaymentApplication::quickApply()
+{
+    if (const std::int64_t charge = chargeAt(m_grid->currentRow()); charge && m_app.quickApply(charge))
+        refresh();
+}
+
+void TformPaymentApplication::editRejection(int row)
+{
+    const std::int64_t charge = chargeAt(row);
+    if (!charge)
+        return;
+    const QString code = m_grid->item(row, m_grid->columnCount() - 2)->text();
+    if (!m_session.allowed(code.isEmpty() ? PermissionItems::NewRejectionMessage : PermissionItems::EditRejectionMessage))
+        return;
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("TformRejectionMessage"));
+    dialog.setWindowTitle(PaymentApplication::rejectionCaption(code));
+    auto* form = new QFormLayout(&dialog);
+    auto* edit = new QLineEdit(code, &dialog);
+    edit->setObjectName(QStringLiteral("edRejectionCode"));
+    edit->setMaxLength(6);
+    form->addRow(QStringLiteral("Rejection Code:"), edit);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(box);
+    connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() == QDialog::Accepted) {
+        m_app.setRejection(charge, edit->text());
+        refresh();
+    }
+}
+
+void TformPaymentApplication::closeCase(int row)
+{
+    if (const std::int64_t charge = chargeAt(row); charge && m_app.closeCase(charge))
+        refresh();
+}
+
+void TformPaymentApplication::showMenu(const QPoint& at)
+{
+    const int row = m_grid->rowAt(at.y());
+    const std::int64_t charge = chargeAt(row);
+    if (!charge)
+        return;
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Calculate &Allowed Amount"), this, [this, charge] {
+        m_app.calculateAllowed(charge);
+        refresh();
+    });
+    menu.addAction(QStringLiteral("Calculate &Disallowed Amount"), this, [this, charge] {
+        m_app.calculateDisallowed(charge);
+        refresh();
+    });
+    menu.addAction(QStringLiteral("&Rejection Message..."), this, [this, row] { editRejection(row); });
+    menu.addAction(QStringLiteral("C&lose Case"), this, [this, row] { closeCase(row); });
+    menu.exec(m_grid->viewport()->mapToGlobal(at));
+}
+
+void TformPaymentApplication::listOnly()
+{
+    TformPayAppListOnly dialog(m_session.boxes(), m_app.listOnly(), this);
+    while (dialog.exec() == QDialog::Accepted) {
+        if (const auto k = dialog.criteria()) {
+            m_app.setListOnly(*k);
+            refresh();
+            return;
+        }
+    }
+}
+
+void TformPaymentApplication::viewSoFar()
+{
+    TformViewSoFar dialog(m_app.viewSoFar(), this);
+    dialog.exec();
+}
+
+// ---- TformPayAppListOnly
+
+TformPayAppListOnly::TformPayAppListOnly(MessageBoxes& boxes, const PaymentApplication::ListOnly& k, QWidget* parent)
+    : QDialog(parent), m_boxes(boxes)
+{
+    setObjectName(QStringLiteral("TformPayAppListOnly"));
+    setWindowTitle(QStringLiteral("List Only"));
+    auto* form = new QFormLayout(this);
+    auto add = [&](const char* name, const QString& caption, const QString& text) {
+        auto* e = new QLineEdit(text, this);
+        e->setObjectName(QString::fromLatin1(name));
+        form->addRow(caption, e);
+        return e;
+    };
+    m_from = add("edDateFrom", QStringLiteral("Date From:"), formatMdy(k.from));
+    m_to = add("edDateTo", QStringLiteral("To:"), formatMdy(k.to));
+    m_document = add("edDocument", QStringLiteral("Document:"), k.document);
+    m_claim = add("edClaimNumber", QStringLiteral("Claim Number:"), k.claim ? QString::number(k.claim) : QString());
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    form->addRow(box);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+QLineEdit* TformPayAppListOnly::field(const QString& name) const { return findChild<QLineEdit*>(name); }
+
+std::optional<PaymentApplication::ListOnly> TformPayAppListOnly::criteria()
+{
+    PaymentApplication::ListOnly k;
+    for (auto [edit, date] : {std::pair{m_from, &k.from}, std::pair{m_to, &k.to}}) {
+        const std::optional<QDate> d = edit->text().trimmed().isEmpty() ? std::optional<QDate>(QDate()) : parseMdy(edit->text());
+        if (!d) {
+            m_boxes.warning(QStringLiteral("\"%1\" is not a valid date.").arg(edit->text().trimmed()));
+            edit->setFocus();
+            return std::nullopt;
+        }
+        *date = *d;
+    }
+    k.document = m_document->text().trimmed();
+    if (!m_claim->text().trimmed().isEmpty()) {
+        bool ok = false;
+        k.claim = m_claim->text().trimmed().toLongLong(&ok);
+        if (!ok || k.claim <= 0) {
+            m_boxes.warning(QStringLiteral("\"%1\" is not a claim number.").arg(m_claim->text().trimmed()));
+            m_claim->setFocus();
+            return std::nullopt;
+        }
+    }
+    return k;
+}
+
+// ---- TformViewSoFar
+
+TformViewSoFar::TformViewSoFar(const QList<PaymentApplication::Preview>& lines, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TformViewSoFar"));
+    setWindowTitle(QStringLiteral("View So Far"));
+    auto* outer = new QVBoxLayout(this);
+    m_grid = new QTableWidget(int(lines.size()), 4, this);
+    m_grid->setObjectName(QStringLiteral("grdSoFar"));
+    m_grid->setHorizontalHeaderLabels({QStringLiteral("Charge"), QStringLiteral("Transaction"), QStringLiteral("Code"),
+                                       QStringLiteral("Amount")});
+    m_grid->verticalHeader()->hide();
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int r = 0; r < lines.size(); ++r) {
+        const PaymentApplication::Preview& p = lines[r];
+        m_grid->setItem(r, 0, new QTableWidgetItem(QString::number(p.charge)));
+        m_grid->setItem(r, 1, new QTableWidgetItem(p.what));
+        auto* code = new QTableWidgetItem(p.needCode ? PaymentApplication::NeedCodeText : p.code.trimmed());
+        if (p.needCode)
+            code->setForeground(Qt::red);
+        m_grid->setItem(r, 2, code);
+        auto* amount = new QTableWidgetItem(formatNumber(u"#,##0.00", p.amount));
+        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_grid->setItem(r, 3, amount);
+    }
+    outer->addWidget(m_grid);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    outer->addWidget(box);
+    resize(480, 320);
+}
+
+// ---- TformDepositDetail
+
+TformDepositDetail::TformDepositDetail(Session& session, std::int64_t deposit, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TformDepositDetail"));
+    setWindowTitle(QStringLiteral("Deposit Detail"));
+    const auto d = PaymentApplication::Deposit::read(session, deposit);
+    auto* outer = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Deposit Date: ") + (d ? formatMdy(d->date) : QString()), this));
+    top->addSpacing(24);
+    const Currency amount = d ? RowQueries::cachedScalar(session.connection(),
+                                                          QStringLiteral("SELECT [Payment Amount] FROM KVDEP WHERE [Entry Number] = ?"),
+                                                          {deposit})
+                                    .toCurrency()
+                              : Currency();
+    top->addWidget(new QLabel(QStringLiteral("Deposit Amount: ") + formatNumber(u"#,##0.00", amount), this));
+    top->addStretch();
+    outer->addLayout(top);
+    const QStringList titles = DepositDetail::columnTitles();
+    const QList<DepositDetail::Row> rows = DepositDetail::rows(session.connection(), deposit);
+    m_grid = new QTableWidget(int(rows.size()), int(titles.size()), this);
+    m_grid->setObjectName(QStringLiteral("grdDetail"));
+    m_grid->setHorizontalHeaderLabels(titles);
+    m_grid->verticalHeader()->hide();
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList texts = DepositDetail::texts(rows[r]);
+        for (int c = 0; c < texts.size(); ++c) {
+            auto* item = new QTableWidgetItem(texts[c]);
+            if (c == 3 || c == 4 || c == 8)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_grid->setItem(r, c, item);
+        }
+    }
+    m_grid->resizeColumnsToContents();
+    outer->addWidget(m_grid, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* close = button(this, "btnClose", "&Close");
+    buttons->addWidget(close);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    outer->addLayout(buttons);
+    resize(1040, 360);
 }
 
 void TformPaymentApplication::closeEvent(QCloseEvent* event)
@@ -529,18 +765,14 @@ TformDepositList::TformDepositList(Session& session, QWidget* parent)
     buttons->addStretch();
     buttons->addWidget(close);
     outer->addLayout(buttons);
-    auto* notBuilt = new QLabel(NotBuiltText.arg(QStringLiteral("Print, Export and Detail of the deposit list")), this);
-    notBuilt->setObjectName(QStringLiteral("lblNotBuilt"));
-    outer->addWidget(notBuilt);
 
     connect(newButton, &QPushButton::clicked, this, &TformDepositList::newDeposit);
     connect(m_edit, &QPushButton::clicked, this, &TformDepositList::editDeposit);
     connect(m_delete, &QPushButton::clicked, this, &TformDepositList::deleteDeposit);
     connect(m_apply, &QPushButton::clicked, this, [this] { applyDeposit(); });
-    for (QPushButton* b : {print, exportButton, m_detail})
-        connect(b, &QPushButton::clicked, this, [this, b] {
-            m_session.boxes().inform(NotBuiltText.arg(b->text().remove(u'&')));
-        });
+    connect(print, &QPushButton::clicked, this, [this] { this->print(); });
+    connect(exportButton, &QPushButton::clicked, this, [this] { exportCsv(); });
+    connect(m_detail, &QPushButton::clicked, this, [this] { showDetail(); });
     // In the workspace the list sits in a sub-window: Close closes that.
     connect(close, &QPushButton::clicked, this, [this] {
         if (QWidget* w = parentWidget())
@@ -640,6 +872,72 @@ TformPaymentApplication* TformDepositList::applyDeposit()
     return w;
 }
 
+TformDepositDetail* TformDepositList::showDetail()
+{
+    const std::int64_t entry = currentEntry();
+    if (entry <= 0 || !m_list->hasDetail(entry))
+        return nullptr;
+    auto* w = new TformDepositDetail(m_session, entry, this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->open();
+    return w;
+}
+
+Report::Document TformDepositList::listDocument() const
+{
+    DepositListReport::Criteria k;
+    if (!m_list->showAll())
+        k.from = k.to = m_list->date();
+    k.unappliedOnly = m_list->unappliedOnly();
+    for (const DepositList::SortOrder& o : DepositList::sortOrders())
+        if (o.caption == m_list->sortOrder())
+            k.index = o.index;
+    return DepositListReport(m_session, k).document();
+}
+
+QWidget* TformDepositList::print()
+{
+    if (!m_session.allowed(PermissionItems::PrintDeposit))
+        return nullptr;
+    try {
+        auto* preview = new TformReportPreview(listDocument(), m_session.boxes(), m_session.settings());
+        preview->setObjectName(QStringLiteral("TformDepositListReport"));
+        if (m_openWindow) {
+            m_openWindow(preview);
+        } else {
+            preview->setAttribute(Qt::WA_DeleteOnClose);
+            preview->show();
+        }
+        return preview;
+    } catch (const DataError& e) {
+        m_session.boxes().error(e.text());
+        return nullptr;
+    }
+}
+
+bool TformDepositList::exportCsv(const QString& given)
+{
+    if (!m_session.allowed(PermissionItems::PrintDeposit))
+        return false;
+    QString path = given;
+    if (path.isEmpty())
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Deposits"), QStringLiteral("deposits.csv"),
+                                            QStringLiteral("CSV files (*.csv)"));
+    if (path.isEmpty())
+        return false;
+    try {
+        QString error;
+        if (!CsvWriter::save(listDocument(), path, &error)) {
+            m_session.boxes().error(error);
+            return false;
+        }
+    } catch (const DataError& e) {
+        m_session.boxes().error(e.text());
+        return false;
+    }
+    return true;
+}
+
 // ---- registration
 
 void registerDepositWindows()
@@ -647,6 +945,9 @@ void registerDepositWindows()
     WorkspaceWindows::add(QStringLiteral("EnterDeposits"), [](WorkspaceContext& context) -> QWidget* {
         if (!context.session.hasPractice())
             return nullptr;
-        return new TformDepositList(context.session);
+        auto* list = new TformDepositList(context.session);
+        TMainForm* main = &context.main;
+        list->setOpenWindow([main](QWidget* w) { main->addWindow(w); });
+        return list;
     });
 }

@@ -5,9 +5,14 @@
 #include <QDialog>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 class DepositEntry;
 class DepositList;
+class MessageBoxes;
+namespace Report {
+struct Document;
+}
 class ListGrid;
 class ListModel;
 class QCheckBox;
@@ -60,6 +65,16 @@ public:
 
     PaymentApplication& logic() { return m_app; }
     bool choosePatient(const QString& chart);
+    // The charge of a grid row; 0 when there is none.
+    std::int64_t chargeAt(int row) const;
+    // F12 on the current row.
+    void quickApply();
+    // The popup's commands on a row.
+    void editRejection(int row);
+    void closeCase(int row);
+    // "List Only..." and "View So Far..." (modal; the window is their parent).
+    void listOnly();
+    void viewSoFar();
     // A cell typed into: column as the grid names it ("Payment", "Adjustment", ...).
     void typeAmount(int row, const QString& column, const QString& text);
     void refresh();
@@ -73,6 +88,7 @@ protected:
 
 private:
     void save();
+    void showMenu(const QPoint& at);
 
     Session& m_session;
     PaymentApplication m_app;
@@ -80,6 +96,48 @@ private:
     QTableWidget* m_grid = nullptr;
     QLabel* m_remaining = nullptr;
     bool m_filling = false;
+};
+
+// "List Only": the charges of a range of dates of service, of one document, of one claim.
+class TformPayAppListOnly : public QDialog
+{
+    Q_OBJECT
+public:
+    TformPayAppListOnly(MessageBoxes& boxes, const PaymentApplication::ListOnly& current, QWidget* parent = nullptr);
+    // What the fields hold; nullopt (after a message at the field) when a date or number is bad.
+    std::optional<PaymentApplication::ListOnly> criteria();
+    QLineEdit* field(const QString& name) const;
+
+private:
+    MessageBoxes& m_boxes;
+    QLineEdit* m_from = nullptr;
+    QLineEdit* m_to = nullptr;
+    QLineEdit* m_document = nullptr;
+    QLineEdit* m_claim = nullptr;
+};
+
+// "View So Far": the transactions the save would create, "Need code!!" where a code is missing.
+class TformViewSoFar : public QDialog
+{
+    Q_OBJECT
+public:
+    TformViewSoFar(const QList<PaymentApplication::Preview>& lines, QWidget* parent = nullptr);
+    QTableWidget* grid() const { return m_grid; }
+
+private:
+    QTableWidget* m_grid = nullptr;
+};
+
+// "Deposit Detail": what one deposit was turned into and what it was applied to.
+class TformDepositDetail : public QDialog
+{
+    Q_OBJECT
+public:
+    TformDepositDetail(Session& session, std::int64_t deposit, QWidget* parent = nullptr);
+    QTableWidget* grid() const { return m_grid; }
+
+private:
+    QTableWidget* m_grid = nullptr;
 };
 
 // "Deposit List": the deposits of a day or of all days, with their commands.
@@ -101,9 +159,16 @@ public:
     void deleteDeposit();
     // Opens payment application for the current deposit (one such window at a time).
     TformPaymentApplication* applyDeposit();
+    TformDepositDetail* showDetail();
+    // The listed deposits as the deposit list report (Print) and as CSV (Export, to `path`; empty:
+    // asks for the file). The report goes to `openWindow` (the workspace), or shows on its own.
+    QWidget* print();
+    bool exportCsv(const QString& path = {});
+    void setOpenWindow(std::function<void(QWidget*)> open) { m_openWindow = std::move(open); }
 
 private:
     void updateButtons();
+    Report::Document listDocument() const;
 
     Session& m_session;
     std::unique_ptr<DepositList> m_list;
@@ -117,4 +182,5 @@ private:
     QPushButton* m_detail = nullptr;
     QPushButton* m_edit = nullptr;
     QPushButton* m_delete = nullptr;
+    std::function<void(QWidget*)> m_openWindow;
 };

@@ -1,6 +1,9 @@
 #include "DepositEntry.h"
 
+#include "Balances.h"
 #include "DepositFixture.h"
+#include "DepositService.h"
+#include "TcpTable.h"
 #include "RowQueries.h"
 #include "TcpQuery.h"
 
@@ -228,6 +231,62 @@ TEST_P(DepositEntryTest, DeletingAsksFirstAndLeavesThePaymentsWithoutTheirDeposi
     EXPECT_EQ(transaction(payment).money("Amount"), Currency::fromUnits(-60));   // the payment stays
     EXPECT_EQ(transaction(payment).integer("Deposit ID"), 0);
     EXPECT_EQ(count(QStringLiteral("KVPAX")), 1);
+    boxes.verify();
+}
+
+// A patient's deposit is the patient's last payment from the day it comes in (with the sign of a
+// payment), until a later payment is posted; deleting it gives the field back to the payments. The
+// practice check agrees throughout.
+TEST_P(DepositEntryTest, APatientDepositIsThePatientsLastPayment)
+{
+    addPayment(chart, caseNumber, QStringLiteral("M"), -20.0, QStringLiteral("G"), {{"Date From", QDate(2026, 3, 10)}});
+    Balances::updatePatientBalances(db(), chart, false);
+    DepositEntry e = patientDeposit(DepositEntry::Check, QStringLiteral("CHK"));
+    ASSERT_FALSE(e.save());
+    EXPECT_EQ(patient(chart).date("Last Patient Payment Date"), QDate(2026, 12, 10));
+    EXPECT_EQ(patient(chart).money("Last Patient Payment Amount"), Currency::fromUnits(-50));
+    EXPECT_EQ(patient(chart).date("Date of Last Payment"), QDate(2026, 3, 10));   // posted payments only
+    EXPECT_EQ(breaches(), QStringList());
+
+    // An insurance deposit is no patient payment.
+    DepositEntry insurance(*session);
+    ASSERT_FALSE(insurance.setCarrier(QStringLiteral("MED")));
+    ASSERT_FALSE(insurance.setPaymentAmount(QStringLiteral("500")));
+    ASSERT_FALSE(insurance.save());
+    EXPECT_EQ(patient(chart).money("Last Patient Payment Amount"), Currency::fromUnits(-50));
+
+    boxes.expectAsk(DepositEntry::DeleteQuestion, MessageBoxes::Yes);
+    ASSERT_TRUE(DepositEntry::remove(*session, e.entryNumber()));
+    EXPECT_EQ(patient(chart).date("Last Patient Payment Date"), QDate(2026, 3, 10));
+    EXPECT_EQ(patient(chart).money("Last Patient Payment Amount"), Currency::fromUnits(-20));
+    EXPECT_EQ(breaches(), QStringList());
+    boxes.verify();
+}
+
+// A new check number reaches the deposit's transactions; one that another workstation holds is
+// skipped with its message and the rest are changed.
+TEST_P(DepositEntryTest, ACheckNumberSkipsATransactionHeldElsewhere)
+{
+    const std::int64_t id = addDeposit({{"Payment Amount", 100.0}, {"Unapplied Amount", 40.0}});
+    const std::int64_t free = addPayment(chart, caseNumber, QStringLiteral("I"), -30.0, QStringLiteral("1"), {{"Deposit ID", id}});
+    const std::int64_t held = addPayment(chart, caseNumber, QStringLiteral("I"), -30.0, QStringLiteral("1"), {{"Deposit ID", id}});
+    auto other = workstation();
+    TcpTable lock(*other->db);
+    lock.setTableName(QStringLiteral("KVTRN"));
+    lock.setIndexName(QStringLiteral("IDXENTRYNUMBER"));
+    lock.setExactMatch(true);
+    lock.open();
+    ASSERT_TRUE(lock.findKey({held}));
+    ASSERT_EQ(lock.lockRecord(), LockResult::Acquired);
+
+    DepositEntry e(*session);
+    e.load(id);
+    e.setCheckNumber(QStringLiteral("8800"));
+    boxes.expectWarning(Deposits::LockedTransactionText);
+    ASSERT_FALSE(e.save());
+    EXPECT_EQ(depositRow(id).text("Check Number"), QStringLiteral("8800"));
+    EXPECT_EQ(transaction(free).text("Check Number"), QStringLiteral("8800"));
+    EXPECT_NE(transaction(held).text("Check Number"), QStringLiteral("8800"));
     boxes.verify();
 }
 

@@ -1,6 +1,7 @@
 #include "PaymentApplication.h"
 
 #include "DepositFixture.h"
+#include "CaseEditor.h"
 #include "DepositInvariants.h"
 #include "RowQueries.h"
 #include "PostingRules.h"
@@ -365,6 +366,118 @@ TEST_P(PaymentApplicationTest, ThePracticeCheckFindsDepositsThatDoNotAddUp)
                                .arg(payment)
                                .arg(charge)}));
     Q_UNUSED(other);
+}
+
+// F12: the primary's expected payment from the allowed amount and the covered share (80% here),
+// the write-off of what the charge is above it; its refusals; and the question when too little
+// of the deposit is left.
+TEST_P(PaymentApplicationTest, QuickApplyEntersTheExpectedPaymentAndTheWriteOff)
+{
+    addCode(QStringLiteral("99213"), {{"Type", "A"}, {"Insurance Category", "B"}});
+    const std::int64_t secondaryCase =
+        addCase(chart, {{"Insurance Carrier #1", "BCB"}, {"Insurance Carrier #2", "MED"}, {"Percent Covered B #1", 50.0}});
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVCAS SET [Percent Covered B #1] = 80 WHERE [Case Number] = ?"), {caseNumber});
+    const std::int64_t covered = addCharge(chart, caseNumber, 120.0, {{"Allowed Amount", 100.0}});
+    const std::int64_t below = addCharge(chart, caseNumber, 90.0, {{"Allowed Amount", 100.0}});
+    const std::int64_t secondary = addCharge(chart, secondaryCase, 120.0, {{"Allowed Amount", 100.0}});
+    const std::int64_t dep = addDeposit({{"Payment Amount", 130.0}, {"Unapplied Amount", 130.0}});
+    auto app = open(dep);
+    ASSERT_TRUE(app->choosePatient(chart));
+
+    ASSERT_TRUE(app->quickApply(covered));
+    EXPECT_EQ(app->entry(covered)->payment, money(-80));
+    EXPECT_EQ(app->entry(covered)->adjustment, money(-20));
+    EXPECT_EQ(app->remaining(), money(50));
+
+    boxes.expectInform(PaymentApplication::ChargeBelowAllowedText);
+    EXPECT_FALSE(app->quickApply(below));
+    boxes.expectInform(PaymentApplication::SecondaryEstimateText);
+    EXPECT_FALSE(app->quickApply(secondary));
+    EXPECT_EQ(app->entry(below), nullptr);
+
+    // Another 80.00 expected with 50.00 left: asked; No changes nothing, Yes pays what is left.
+    const std::int64_t more = addCharge(chart, caseNumber, 120.0, {{"Allowed Amount", 100.0}, {"Date From", QDate(2026, 4, 1)}});
+    app->reload();
+    EXPECT_EQ(PaymentApplication::quickApplyQuestion(money(80), money(50)),
+              QStringLiteral("The charge requires a $80 payment to be completed.\rDo you want to apply the remaining amount of $50?"));
+    boxes.expectAsk(PaymentApplication::quickApplyQuestion(money(80), money(50)), MessageBoxes::No);
+    EXPECT_FALSE(app->quickApply(more));
+    boxes.expectAsk(PaymentApplication::quickApplyQuestion(money(80), money(50)), MessageBoxes::Yes);
+    ASSERT_TRUE(app->quickApply(more));
+    EXPECT_EQ(app->entry(more)->payment, money(-50));
+    EXPECT_EQ(app->entry(more)->adjustment, Currency());
+    EXPECT_EQ(app->remaining(), Currency());
+    EXPECT_EQ(PaymentApplication::quickApplyQuestion(money(64.5), money(0.25)),
+              QStringLiteral("The charge requires a $64.5 payment to be completed.\rDo you want to apply the remaining amount of $0.25?"));
+    boxes.verify();
+}
+
+TEST_P(PaymentApplicationTest, QuickApplyIsForInsuranceDepositsOnly)
+{
+    const std::int64_t charge = addCharge(chart, caseNumber, 120.0, {{"Allowed Amount", 100.0}});
+    const std::int64_t dep = addDeposit({{"Payor Type", "Patient"}, {"Chart Number", chart}, {"Insurance Code", ""},
+                                         {"Payment Code", "CHK"}, {"Payment Amount", 50.0}, {"Unapplied Amount", 50.0}});
+    auto app = open(dep);
+    ASSERT_TRUE(app->choosePatient(chart));
+    EXPECT_FALSE(app->quickApply(charge));
+    EXPECT_FALSE(app->hasPending());
+    boxes.verify();
+}
+
+// Close Case from the grid: a settled case closes at once, one with a balance asks first.
+TEST_P(PaymentApplicationTest, CloseCaseAsksAboutABalance)
+{
+    const std::int64_t settledCase = addCase(chart);
+    addCharge(chart, settledCase, 50.0, {{"Adjustment Amount", -50.0}});
+    const std::int64_t open1 = addCharge(chart, caseNumber, 80.0);
+    const std::int64_t settled = addCharge(chart, settledCase, 10.0, {{"Insurance 1 Amount Paid", -10.0}});
+    const std::int64_t dep = addDeposit({{"Payment Amount", 10.0}, {"Unapplied Amount", 10.0}});
+    auto app = open(dep);
+    ASSERT_TRUE(app->choosePatient(chart));
+
+    ASSERT_TRUE(app->closeCase(settled));
+    EXPECT_TRUE(caseRow(settledCase).flag("Case Closed"));
+    EXPECT_FALSE(app->closeCase(settled));   // closed already: nothing to ask
+
+    boxes.expectAsk(CaseEditor::BalanceQuestion, MessageBoxes::No, CaseEditor::BalanceTitle);
+    EXPECT_FALSE(app->closeCase(open1));
+    EXPECT_FALSE(caseRow(caseNumber).flag("Case Closed"));
+    boxes.expectAsk(CaseEditor::BalanceQuestion, MessageBoxes::Yes, CaseEditor::BalanceTitle);
+    EXPECT_TRUE(app->closeCase(open1));
+    EXPECT_TRUE(caseRow(caseNumber).flag("Case Closed"));
+    boxes.verify();
+}
+
+// List Only narrows the grid by dates of service, document and claim; each left empty lets all through.
+TEST_P(PaymentApplicationTest, ListOnlyNarrowsTheCharges)
+{
+    const std::int64_t march = addCharge(chart, caseNumber, 10.0, {{"Date From", QDate(2026, 3, 2)}, {"Document Number", "D1"}});
+    const std::int64_t april = addCharge(chart, caseNumber, 20.0, {{"Date From", QDate(2026, 4, 2)}, {"Document Number", "D2"},
+                                                                   {"Claim Number", 7}});
+    const std::int64_t may = addCharge(chart, caseNumber, 30.0, {{"Date From", QDate(2026, 5, 2)}, {"Document Number", "D2"}});
+    const std::int64_t dep = addDeposit({{"Payment Amount", 10.0}, {"Unapplied Amount", 10.0}});
+    auto app = open(dep);
+    ASSERT_TRUE(app->choosePatient(chart));
+    auto shown = [&] {
+        QList<std::int64_t> out;
+        for (const auto& r : app->charges())
+            out << r.charge.integer("Entry Number");
+        return out;
+    };
+    const struct {
+        PaymentApplication::ListOnly only;
+        QList<std::int64_t> expected;
+    } cases[] = {
+        {{}, {march, april, may}},
+        {{QDate(2026, 4, 1), QDate(2026, 5, 2), {}, 0}, {april, may}},
+        {{{}, QDate(2026, 4, 1), {}, 0}, {march}},
+        {{{}, {}, QStringLiteral("d2"), 0}, {april, may}},
+        {{{}, {}, QStringLiteral("D2"), 7}, {april}},
+    };
+    for (const auto& k : cases) {
+        app->setListOnly(k.only);
+        EXPECT_EQ(shown(), k.expected);
+    }
 }
 
 TM_ENGINE_TEST_SUITE(PaymentApplicationTest);

@@ -27,7 +27,7 @@ protected:
         PostingTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* table : {"KVCLA", "KVINS"})
+        for (const char* table : {"KVCLA", "KVINS", "KVDEP"})
             db().createTable(findSchemaTable(QString::fromLatin1(table))->def);
         settings = std::make_unique<Settings>(QDir(folder()).filePath(QStringLiteral("settings.ini")));
         session = std::make_unique<FixedSession>(db(), boxes, clock, *settings);

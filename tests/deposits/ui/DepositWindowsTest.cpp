@@ -7,7 +7,10 @@
 #include "ListGrid.h"
 #include "PostingRules.h"
 
+#include "TcpQuery.h"
+
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -105,6 +108,81 @@ TEST_P(DepositWindowsTest, FromANewDepositToASettledClaim)
         EXPECT_EQ(Posting::remainder(transaction(charge)), Currency());
     }
     EXPECT_EQ(depositRow(dep).money("Unapplied Amount"), Currency());
+    EXPECT_EQ(breaches(), QStringList());
+    boxes.verify();
+}
+
+// The dialogs of payment application and the list: List Only narrows the grid (a bad date is
+// refused at its field), View So Far marks the amounts without a code, F12 quick-applies, the
+// Detail shows the deposit's payments and the list prints and exports.
+TEST_P(DepositWindowsTest, TheApplicationDialogsDetailPrintAndExport)
+{
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVCAS SET [Percent Covered A #1] = 80"));
+    const std::int64_t a = addCharge(chart, caseNumber, 120.0, {{"Allowed Amount", 100.0}, {"Document Number", "D1"}});
+    addCharge(chart, caseNumber, 60.0, {{"Date From", QDate(2026, 4, 3)}, {"Document Number", "D2"}});
+    const std::int64_t dep = addDeposit({{"Description", "Medicare EOB"}, {"Payment Amount", 200.0}, {"Unapplied Amount", 200.0},
+                                         {"Withhold Code", ""}});
+    TformDepositList list(*session);
+    list.resize(900, 300);
+    ASSERT_TRUE(list.grid()->goToKey(QString::number(dep)));
+    TformPaymentApplication* app = list.applyDeposit();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(app->choosePatient(chart));
+    QTableWidget* grid = app->grid();
+    ASSERT_EQ(grid->rowCount(), 2);
+
+    TformPayAppListOnly only(boxes, app->logic().listOnly());
+    only.field(QStringLiteral("edDateFrom"))->setText(QStringLiteral("2/30/2026"));
+    boxes.expectWarning(QStringLiteral("\"2/30/2026\" is not a valid date."));
+    EXPECT_FALSE(only.criteria());
+    only.field(QStringLiteral("edDateFrom"))->setText(QString());
+    only.field(QStringLiteral("edDocument"))->setText(QStringLiteral("D1"));
+    saveShot(only, QStringLiteral("payment-application-list-only"));
+    const auto k = only.criteria();
+    ASSERT_TRUE(k);
+    app->logic().setListOnly(*k);
+    app->refresh();
+    ASSERT_EQ(grid->rowCount(), 1);
+
+    grid->setCurrentCell(0, column(grid, QStringLiteral("Payment")));
+    app->quickApply();
+    EXPECT_EQ(grid->item(0, column(grid, QStringLiteral("Payment")))->text(), QStringLiteral("-80.00"));
+    EXPECT_EQ(grid->item(0, column(grid, QStringLiteral("Adjustment")))->text(), QStringLiteral("-20.00"));
+    app->typeAmount(0, QStringLiteral("Withhold"), QStringLiteral("5"));
+    app->logic().setRejection(a, QStringLiteral("CO45"));
+    app->refresh();
+    EXPECT_EQ(grid->item(0, column(grid, QStringLiteral("Rejection")))->text(), QStringLiteral("CO45"));
+    saveShot(*app, QStringLiteral("payment-application-quick-apply"));
+
+    TformViewSoFar soFar(app->logic().viewSoFar());
+    ASSERT_EQ(soFar.grid()->rowCount(), 3);
+    EXPECT_EQ(soFar.grid()->item(2, 2)->text(), PaymentApplication::NeedCodeText);   // the withhold has no code
+    saveShot(soFar, QStringLiteral("payment-application-view-so-far"));
+
+    app->typeAmount(0, QStringLiteral("Withhold"), QString());
+    ASSERT_TRUE(app->logic().save().saved);
+    EXPECT_EQ(transaction(a).text("Claim Rejection Code"), QStringLiteral("CO45"));
+    app->reject();
+    QApplication::processEvents();
+
+    list.refresh();
+    ASSERT_TRUE(list.grid()->goToKey(QString::number(dep)));
+    TformDepositDetail* detail = list.showDetail();
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->windowTitle(), QStringLiteral("Deposit Detail"));
+    EXPECT_EQ(detail->grid()->rowCount(), 4);   // the payment and the write-off, each with its charge
+    saveShot(*detail, QStringLiteral("deposit-detail"));
+    detail->close();
+
+    QWidget* report = list.print();
+    ASSERT_TRUE(report);
+    saveShot(*report, QStringLiteral("deposit-list-report"));
+    delete report;
+    const QString csv = dir.filePath(QStringLiteral("deposits.csv"));
+    ASSERT_TRUE(list.exportCsv(csv));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("Medicare EOB,Medicare,Insurance,200.00,120.00")));
     EXPECT_EQ(breaches(), QStringList());
     boxes.verify();
 }
