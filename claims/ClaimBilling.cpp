@@ -72,6 +72,23 @@ QList<std::int64_t> ClaimBilling::candidates(const ClaimBillingRequest& request)
     return claims;
 }
 
+QStringList ClaimBilling::receivers(const ClaimBillingRequest& request)
+{
+    QList<Value> params;
+    const QString where = condition(request, params);
+    QStringList codes;
+    for (const RowData& r : RowQueries::selectRows(
+             m_session.connection(),
+             QStringLiteral("SELECT DISTINCT UPPER([EMC Receiver %1]) AS [Receiver] FROM KVCLA WHERE %2").arg(request.position).arg(where),
+             params)) {
+        const QString code = r.text(QStringLiteral("Receiver")).trimmed();
+        if (!code.isEmpty())
+            codes << code;
+    }
+    codes.sort();
+    return codes;
+}
+
 QString ClaimBilling::heldBackText(const QList<HeldBackClaim>& list)
 {
     QString text;
@@ -96,7 +113,6 @@ ClaimBillingResult ClaimBilling::run(const ClaimBillingRequest& request, ClaimOu
         output.open({n, result.batch, at});
     } catch (const ClaimOutputError& e) {
         result.failure = e.message();
-        progress.note(e.message());
         return result;
     }
 
@@ -192,7 +208,6 @@ ClaimBillingResult ClaimBilling::run(const ClaimBillingRequest& request, ClaimOu
     } catch (const ClaimOutputError& e) {
         output.abandon();
         result.failure = e.message();
-        progress.note(e.message());
         // Nothing went out: the claims marked in this run are as they were before it.
         Transaction tx(c);
         for (const Before& b : before) {

@@ -50,6 +50,8 @@ public:
 
     // The claims the run would take, in claim-number order.
     QList<std::int64_t> candidates(const ClaimBillingRequest& request);
+    // The EMC receivers of those claims (upper case, blank left out), for the electronic files.
+    QStringList receivers(const ClaimBillingRequest& request);
     // The held-back list as text: one line per claim ("Claim 12 (SMITHJO0): reason").
     static QString heldBackText(const QList<HeldBackClaim>& list);
 

@@ -172,7 +172,9 @@ std::unique_ptr<QCoreApplication> application(int& argc, char** argv)
 {
     // "statements print" draws statement pages the same way.
     const bool statementsPrint = argc > 2 && QByteArray(argv[1]) == "statements" && QByteArray(argv[2]) == "print";
-    if ((argc > 1 && QByteArray(argv[1]) == "report") || statementsPrint) {
+    // "claims bill" draws claim forms.
+    const bool claimsBill = argc > 2 && QByteArray(argv[1]) == "claims" && QByteArray(argv[2]) == "bill";
+    if ((argc > 1 && QByteArray(argv[1]) == "report") || statementsPrint || claimsBill) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         // Cron gives no runtime folder; a private one keeps Qt from warning about it on stderr.

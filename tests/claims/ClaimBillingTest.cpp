@@ -4,6 +4,8 @@
 #include "ClaimScrubber.h"
 
 #include "BatchProgress.h"
+#include "ClaimInvariants.h"
+#include "PracticeCheck.h"
 #include "RowQueries.h"
 
 #include <functional>
@@ -233,6 +235,29 @@ TEST_P(ClaimBillingTest, SecondaryClaimCarriesWhatThePrimaryDid)
     EXPECT_EQ(c->lines[0].earlier[0].paidOn, QDate(2026, 11, 28));
     EXPECT_EQ(c->paidBy(1), Currency::fromUnits(140));
     EXPECT_FALSE(ClaimScrubber(QDate(2026, 12, 12), true).check(*c));
+}
+
+TEST_P(ClaimBillingTest, PracticeCheckFindsBilledClaimsWithoutTheirBilling)
+{
+    const std::int64_t billed = addReadyClaim(QStringLiteral("SMITHJA0"));
+    const std::int64_t undated = addReadyClaim(QStringLiteral("JONESAL0"));
+    const std::int64_t uncounted = addReadyClaim(QStringLiteral("KINGBE00"));
+    RecordingOutput output;
+    SilentProgress quiet;
+    ASSERT_EQ(ClaimBilling(*session).run({1, QStringLiteral("P"), {}, {}}, output, quiet).billed.size(), 3);
+    auto billedBreaches = [&] {
+        QStringList keys;
+        for (const Breach& b : PracticeCheck::breaches(db()))
+            if (b.kind == ClaimInvariants::BilledClaim)
+                keys << b.key + QStringLiteral(": ") + b.detail;
+        return keys;
+    };
+    EXPECT_TRUE(billedBreaches().isEmpty()) << billedBreaches().join(u'\n').toStdString();
+    setColumn(QStringLiteral("KVCLA"), QStringLiteral("Claim Number"), undated, QStringLiteral("Primary Billing Date"), QDate());
+    setColumn(QStringLiteral("KVCLA"), QStringLiteral("Claim Number"), uncounted, QStringLiteral("Primary Submission Count"), 0);
+    EXPECT_EQ(billedBreaches(), (QStringList{QStringLiteral("Claim Number %1: position 1 is in batch 1 without a billing date").arg(undated),
+                                             QStringLiteral("Claim Number %1: position 1 is in a batch with no submission counted").arg(uncounted)}));
+    Q_UNUSED(billed);
 }
 
 TM_ENGINE_TEST_SUITE(ClaimBillingTest);
