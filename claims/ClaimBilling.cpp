@@ -175,7 +175,9 @@ ClaimBillingResult ClaimBilling::run(const ClaimBillingRequest& request, ClaimOu
                 t.cancel();
                 throw;
             }
-            TcpQuery::exec(c, QStringLiteral("UPDATE KVTRN SET [Billed to Insured %1] = ? WHERE [Claim Number] = ?").arg(n),
+            TcpQuery::exec(c, QStringLiteral("UPDATE KVTRN SET [Billed to Insured %1] = ? WHERE %2 = ?")
+                                  .arg(n)
+                                  .arg(RowQueries::keyColumn(c, QStringLiteral("KVTRN"), QStringLiteral("Claim Number"))),
                            {true, number});
         });
         const bool committed = run.outcome().done > doneBefore;

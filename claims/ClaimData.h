@@ -24,6 +24,7 @@ struct Person {
     QString phone;
     QDate birth;
     QString sex;   // "Female", "Male" or blank as stored
+    bool signatureOnFile = false;
 };
 
 struct Provider {

@@ -24,13 +24,30 @@ QString col(const char* name) { return QString::fromLatin1(name); }
 
 } // namespace
 
-ClaimReader::ClaimReader(Connection& c) : m_c(c) {}
+ClaimReader::ClaimReader(Connection& c) : m_c(c)
+{
+    // Each lookup compares the expression its index is on, so that it is a seek on either engine.
+    auto byKey = [&](const char* table, const char* column, bool upper) {
+        return QStringLiteral("SELECT * FROM %1 WHERE %2 = ?")
+            .arg(QLatin1String(table), RowQueries::keyColumn(c, QString::fromLatin1(table), QString::fromLatin1(column), upper));
+    };
+    m_patientSql = byKey("KVPAT", "Chart Number", true);
+    m_carrierSql = byKey("KVINS", "Code", true);
+    m_providerSql = byKey("KVPHY", "Code", true);
+    m_referringSql = byKey("KVRPH", "Code", true);
+    m_caseSql = byKey("KVCAS", "Case Number", false);
+    m_linesSql = QStringLiteral("SELECT * FROM KVTRN WHERE %1 = ? AND ").arg(RowQueries::keyColumn(c, QStringLiteral("KVTRN"), QStringLiteral("Claim Number"))) +
+                 TransactionTypes::sql(TransactionTypes::Class::Charge) + QStringLiteral(" ORDER BY [Date From], [Entry Number]");
+}
 
 const RowData& ClaimReader::cachedRow(QHash<QString, RowData>& cache, const QString& sql, const QString& key)
 {
     const QString k = key.trimmed().toUpper();
     auto it = cache.find(k);
     if (it == cache.end()) {
+        // Patients are many; a run over a large practice keeps only the recent ones.
+        if (cache.size() >= 4096)
+            cache.clear();
         RowData r;
         if (!k.isEmpty())
             r = RowQueries::cachedOne(m_c, sql, {k}).value_or(RowData());
@@ -42,8 +59,7 @@ const RowData& ClaimReader::cachedRow(QHash<QString, RowData>& cache, const QStr
 Person ClaimReader::person(const QString& chart)
 {
     const RowData& r = cachedRow(
-        m_patients, QStringLiteral("SELECT * FROM KVPAT WHERE %1 = ?").arg(RowQueries::keyColumn(m_c, QStringLiteral("KVPAT"), QStringLiteral("Chart Number"), true)),
-        chart);
+        m_patients, m_patientSql, chart);
     Person p;
     if (r.isEmpty())
         return p;
@@ -55,15 +71,14 @@ Person ClaimReader::person(const QString& chart)
     p.phone = r.text(QStringLiteral("Phone 1"));
     p.birth = r.date(QStringLiteral("Date of Birth"));
     p.sex = r.text(QStringLiteral("Sex"));
+    p.signatureOnFile = r.flag(QStringLiteral("Signature on File"));
     return p;
 }
 
 Provider ClaimReader::provider(const QString& table, const QString& code)
 {
     QHash<QString, RowData>& cache = table == QLatin1String("KVPHY") ? m_providers : m_referring;
-    const RowData& r = cachedRow(
-        cache, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table, RowQueries::keyColumn(m_c, table, QStringLiteral("Code"), true)),
-        code);
+    const RowData& r = cachedRow(cache, table == QLatin1String("KVPHY") ? m_providerSql : m_referringSql, code);
     Provider p;
     if (r.isEmpty())
         return p;
@@ -87,8 +102,7 @@ void ClaimReader::fillPayer(Payer& payer, const RowData& caseRow, const QString&
     if (payer.carrier.isEmpty())
         return;
     const RowData& ins = cachedRow(
-        m_carriers, QStringLiteral("SELECT * FROM KVINS WHERE %1 = ?").arg(RowQueries::keyColumn(m_c, QStringLiteral("KVINS"), QStringLiteral("Code"), true)),
-        payer.carrier);
+        m_carriers, m_carrierSql, payer.carrier);
     payer.name = ins.isEmpty() ? QString() : ins.text(QStringLiteral("Name"));
     payer.address = ins.isEmpty() ? Address() : address(ins);
     payer.payerId = ins.isEmpty() ? QString() : ins.text(QStringLiteral("EMC Payor Number")).trimmed();
@@ -124,7 +138,7 @@ std::optional<Claim> ClaimReader::read(std::int64_t claimNumber, int position)
     for (int d = 1; d <= 8; ++d)
         claim.diagnoses << cla->text(d <= 4 ? QStringLiteral("Diagnosis Code %1").arg(d) : QStringLiteral("Diagnosis_Code%1").arg(d)).trimmed();
 
-    const auto cas = RowQueries::cachedOne(m_c, QStringLiteral("SELECT * FROM KVCAS WHERE [Case Number] = ?"), {claim.caseNumber});
+    const auto cas = RowQueries::cachedOne(m_c, m_caseSql, {claim.caseNumber});
     const RowData caseRow = cas.value_or(RowData());
     for (int p = 1; p <= 3; ++p) {
         claim.payers[p - 1].position = p;
@@ -136,8 +150,7 @@ std::optional<Claim> ClaimReader::read(std::int64_t claimNumber, int position)
         const QString onClaim = cla->text(QStringLiteral("Insurance Carrier %1").arg(p)).trimmed().toUpper();
         if (!onClaim.isEmpty() && onClaim != claim.payers[p - 1].carrier) {
             const RowData& ins = cachedRow(
-                m_carriers, QStringLiteral("SELECT * FROM KVINS WHERE %1 = ?").arg(RowQueries::keyColumn(m_c, QStringLiteral("KVINS"), QStringLiteral("Code"), true)),
-                onClaim);
+                m_carriers, m_carrierSql, onClaim);
             Payer& payer = claim.payers[p - 1];
             payer.carrier = onClaim;
             payer.name = ins.isEmpty() ? QString() : ins.text(QStringLiteral("Name"));
@@ -146,14 +159,12 @@ std::optional<Claim> ClaimReader::read(std::int64_t claimNumber, int position)
         }
     }
     if (cas) {
-        claim.patientSignatureOnFile = true;
         claim.relatedToEmployment = caseRow.flag(QStringLiteral("Related to Employment"));
         claim.relatedToAccident = caseRow.text(QStringLiteral("Related to Accident")).trimmed();
         claim.accidentState = caseRow.text(QStringLiteral("Accident State")).trimmed();
         claim.referring = provider(QStringLiteral("KVRPH"), caseRow.text(QStringLiteral("Referring Provider")));
     }
-    const auto pat = RowQueries::cachedOne(m_c, QStringLiteral("SELECT [Signature on File] FROM KVPAT WHERE [Chart Number] = ?"), {chart});
-    claim.patientSignatureOnFile = pat && pat->flag(QStringLiteral("Signature on File"));
+    claim.patientSignatureOnFile = claim.patient.signatureOnFile;
 
     if (!m_practiceRead) {
         m_practice = RowQueries::selectOne(m_c, QStringLiteral("SELECT * FROM KVPRA")).value_or(RowData());
@@ -193,11 +204,7 @@ std::optional<Claim> ClaimReader::read(std::int64_t claimNumber, int position)
         }
     }
 
-    const QList<RowData> lines = RowQueries::selectRows(
-        m_c,
-        QStringLiteral("SELECT * FROM KVTRN WHERE [Claim Number] = ? AND ") + TransactionTypes::sql(TransactionTypes::Class::Charge) +
-            QStringLiteral(" ORDER BY [Date From], [Entry Number]"),
-        {claimNumber});
+    const QList<RowData> lines = RowQueries::selectRows(m_c, m_linesSql, {claimNumber});
     for (const RowData& r : lines) {
         Line l;
         l.entry = r.integer(QStringLiteral("Entry Number"));
@@ -225,14 +232,15 @@ std::optional<Claim> ClaimReader::read(std::int64_t claimNumber, int position)
 // same deposit.
 void ClaimReader::readEarlierPayers(Claim& claim)
 {
-    const QList<RowData> apps = RowQueries::selectRows(
-        m_c,
-        QStringLiteral("SELECT x.[Charge Reference] AS [Charge], x.[Payment Amount] AS [Applied], x.[Who Paid] AS [Applied By], "
-                       "p.[Transaction Type] AS [Type], p.[Who Paid] AS [Payer], p.[Date From] AS [Paid On], p.[Deposit ID] AS [Deposit] "
-                       "FROM KVPAX x JOIN KVTRN c ON c.[Entry Number] = x.[Charge Reference] "
-                       "JOIN KVTRN p ON p.[Entry Number] = x.[Payment Reference] "
-                       "WHERE c.[Claim Number] = ? ORDER BY x.[Charge Reference], x.[Payment Reference]"),
-        {claim.number});
+    // Per line, through the index on the charge reference.
+    const QString sql = QStringLiteral("SELECT x.[Charge Reference] AS [Charge], x.[Payment Amount] AS [Applied], x.[Who Paid] AS [Applied By], "
+                                       "p.[Transaction Type] AS [Type], p.[Who Paid] AS [Payer], p.[Date From] AS [Paid On], "
+                                       "p.[Deposit ID] AS [Deposit] FROM KVPAX x JOIN KVTRN p ON p.[Entry Number] = x.[Payment Reference] "
+                                       "WHERE %1 = ? ORDER BY x.[Payment Reference]")
+                            .arg(RowQueries::keyColumn(m_c, QStringLiteral("KVPAX"), QStringLiteral("Charge Reference")));
+    QList<RowData> apps;
+    for (const Line& l : std::as_const(claim.lines))
+        apps += RowQueries::selectRows(m_c, sql, {l.entry});
     QHash<std::int64_t, int> lineOf;
     for (int i = 0; i < claim.lines.size(); ++i)
         lineOf.insert(claim.lines[i].entry, i);

@@ -28,6 +28,7 @@ private:
     void readEarlierPayers(ClaimOut::Claim& claim);
 
     Connection& m_c;
+    QString m_patientSql, m_carrierSql, m_providerSql, m_referringSql, m_caseSql, m_linesSql;
     bool m_practiceRead = false;
     RowData m_practice;
     QHash<QString, RowData> m_patients, m_carriers, m_providers, m_referring, m_addresses;

@@ -1,6 +1,8 @@
 #include "ClaimForm.h"
 #include "ClaimOutputFixture.h"
+#include "ClaimPrintSend.h"
 #include "ClaimReader.h"
+#include "BatchProgress.h"
 
 #include "PdfRenderer.h"
 #include "Settings.h"
@@ -112,6 +114,35 @@ TEST_P(ClaimFormTest, DataOnlyFollowsTheWorkstationOffsetAndSecondaryShowsWhatWa
         EXPECT_EQ(PdfRenderer::save(ClaimForm::document({*c}, options), QDir(folder).filePath(QString::fromLatin1(name)), &error), 1)
             << error.toStdString();
     }
+}
+
+// Print/Send from the desktop: paper makes one PDF of the billed claims' forms; electronic sends to
+// the receiver chosen, which the workstation remembers with the folder.
+TEST_P(ClaimFormTest, PrintSendWritesThePdfAndRemembersTheChoice)
+{
+    const std::int64_t paper = addReadyClaim(QStringLiteral("SMITHJA0"));
+    const std::int64_t electronic = addReadyClaim(QStringLiteral("JONESAL0"), "E");
+    QTemporaryDir out;
+    ClaimPrintSend logic(*session, out.path());
+    auto save = [](const Report::Document& d, const QString& path, QString* error) { return PdfRenderer::save(d, path, error); };
+    SilentProgress quiet;
+    ClaimPrintSend::Choice choice;
+    choice.folder = out.path();
+    ClaimBillingResult r = logic.run(choice, quiet, save);
+    ASSERT_EQ(r.billed, QList<std::int64_t>{paper});
+    ASSERT_EQ(r.files.size(), 1);
+    EXPECT_TRUE(r.files[0].endsWith(QStringLiteral("claims-1-20261212-093000.pdf"))) << r.files[0].toStdString();
+    EXPECT_EQ(ClaimPrintSend::summary(r), QStringLiteral("Billed 1 claim in batch 1.\n") + QDir::toNativeSeparators(r.files[0]));
+
+    choice.method = ClaimPrintSend::Method::Electronic;
+    choice.receiver = QStringLiteral("clh");
+    ASSERT_FALSE(logic.check(choice));
+    r = logic.run(choice, quiet, save);
+    EXPECT_EQ(r.billed, QList<std::int64_t>{electronic});
+    EXPECT_EQ(r.files.size(), 1);
+    const ClaimPrintSend::Choice again = logic.defaults();
+    EXPECT_EQ(again.receiver, QStringLiteral("CLH"));
+    EXPECT_EQ(again.folder, out.path());
 }
 
 TM_ENGINE_TEST_SUITE(ClaimFormTest);
