@@ -24,6 +24,7 @@
 #include "Startup.h"
 #include "TMainForm.h"
 #include "TformBackupData.h"
+#include "TformQuickBalance.h"
 #include "TformSplashCommon.h"
 #include "TransactionWindows.h"
 #include "TutorialData.h"
@@ -70,6 +71,7 @@ int main(int argc, char* argv[])
     registerTransactionWindows();
     registerDepositWindows();
     registerReportWindows();
+    registerBalanceWindows();
     registerClaimWindows();
     registerSecurityWindows();
     registerBackupWindows();
