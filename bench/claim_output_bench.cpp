@@ -159,6 +159,9 @@ std::string joinSql(Connection& c)
         return upper ? "UPPER(" + ref + ")" : ref;
     };
     const std::string param = c.kind() == EngineKind::Postgres ? "$1" : "?";
+    // SQLite takes the tables in the order written with CROSS JOIN: claims by key first, then
+    // each one's rows through their indexes, as the plan a careful hand would choose.
+    const std::string join = c.kind() == EngineKind::Postgres ? " JOIN " : " CROSS JOIN ";
     return "SELECT c.\"Claim Number\", c.\"Chart Number\", c.\"Insurance Carrier 1\", c.\"EMC Receiver 1\", c.\"Frequency_Type\", "
            "c.\"Diagnosis Code 1\", c.\"Diagnosis Code 2\", c.\"Diagnosis Code 3\", c.\"Diagnosis Code 4\", "
            "t.\"Entry Number\", t.\"Date From\", t.\"Procedure Code\", t.\"Modifier 1\", t.\"Modifier 2\", t.\"Place of Service\", t.\"Units\", "
@@ -167,10 +170,9 @@ std::string joinSql(Connection& c)
            "p.\"Last Name\", p.\"First Name\", p.\"Middle Initial\", p.\"Street 1\", p.\"City\", p.\"State\", p.\"Zip Code\", "
            "p.\"Date of Birth\", p.\"Sex\", i.\"Name\", i.\"EMC Payor Number\", i.\"Type\", "
            "ph.\"Last Name\", ph.\"First Name\", ph.\"National Provider Identifier\", ph.\"SSN or Fed Tax ID\" "
-           "FROM KVCLA c "
-           "JOIN KVTRN t ON " + key("KVTRN", "t", "Claim Number") + " = " + plain("c", "Claim Number") +
-           " JOIN KVCAS cs ON " + key("KVCAS", "cs", "Case Number") + " = " + plain("c", "Case Number") +
-           " JOIN KVPAT p ON " + key("KVPAT", "p", "Chart Number", true) + " = " + plain("c", "Chart Number", true) +
+           "FROM KVCLA c" + join + "KVTRN t ON " + key("KVTRN", "t", "Claim Number") + " = " + plain("c", "Claim Number") +
+           join + "KVCAS cs ON " + key("KVCAS", "cs", "Case Number") + " = " + plain("c", "Case Number") +
+           join + "KVPAT p ON " + key("KVPAT", "p", "Chart Number", true) + " = " + plain("c", "Chart Number", true) +
            " LEFT JOIN KVINS i ON " + key("KVINS", "i", "Code", true) + " = " + plain("c", "Insurance Carrier 1", true) +
            " LEFT JOIN KVPHY ph ON " + key("KVPHY", "ph", "Code", true) + " = " + plain("c", "Provider", true) +
            " WHERE c.\"Claim Number\" <= " + param + " AND t.\"Transaction Type\" < 'H' ORDER BY c.\"Claim Number\", t.\"Entry Number\"";

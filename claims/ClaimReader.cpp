@@ -27,16 +27,33 @@ QString col(const char* name) { return QString::fromLatin1(name); }
 ClaimReader::ClaimReader(Connection& c) : m_c(c)
 {
     // Each lookup compares the expression its index is on, so that it is a seek on either engine.
-    auto byKey = [&](const char* table, const char* column, bool upper) {
-        return QStringLiteral("SELECT * FROM %1 WHERE %2 = ?")
-            .arg(QLatin1String(table), RowQueries::keyColumn(c, QString::fromLatin1(table), QString::fromLatin1(column), upper));
+    // Only the columns the outputs use: cases and transactions are wide tables.
+    auto byKey = [&](const char* table, const QString& columns, const char* column, bool upper) {
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+            .arg(columns, QLatin1String(table), RowQueries::keyColumn(c, QString::fromLatin1(table), QString::fromLatin1(column), upper));
     };
-    m_patientSql = byKey("KVPAT", "Chart Number", true);
-    m_carrierSql = byKey("KVINS", "Code", true);
-    m_providerSql = byKey("KVPHY", "Code", true);
-    m_referringSql = byKey("KVRPH", "Code", true);
-    m_caseSql = byKey("KVCAS", "Case Number", false);
-    m_linesSql = QStringLiteral("SELECT * FROM KVTRN WHERE %1 = ? AND ").arg(RowQueries::keyColumn(c, QStringLiteral("KVTRN"), QStringLiteral("Claim Number"))) +
+    const QString address = QStringLiteral("[Street 1], [Street 2], [City], [State], [Zip Code]");
+    m_patientSql = byKey("KVPAT",
+                         QStringLiteral("[Chart Number], [Last Name], [First Name], [Middle Initial], [Phone 1], [Date of Birth], [Sex], "
+                                        "[Signature on File], ") + address,
+                         "Chart Number", true);
+    m_carrierSql = byKey("KVINS", QStringLiteral("[Code], [Name], [EMC Payor Number], [Type], ") + address, "Code", true);
+    const QString provider = QStringLiteral("[Code], [Last Name], [First Name], [Middle Initial], [Credentials], [National Provider Identifier], "
+                                            "[SSN or Fed Tax ID], [Federal Tax ID Indicator], [Taxonomy_Code], ") + address;
+    m_providerSql = byKey("KVPHY", provider, "Code", true);
+    m_referringSql = byKey("KVRPH", provider, "Code", true);
+    QStringList caseColumns = {QStringLiteral("[Related to Employment]"), QStringLiteral("[Related to Accident]"), QStringLiteral("[Accident State]"),
+                               QStringLiteral("[Referring Provider]"), QStringLiteral("[Assigned Provider]"), QStringLiteral("[Facility]")};
+    for (const auto& cols : CaseColumns)
+        for (const char* col : cols)
+            caseColumns << QStringLiteral("[%1]").arg(QLatin1String(col));
+    for (int p = 1; p <= 3; ++p)
+        caseColumns << QStringLiteral("[Accept Assignment #%1]").arg(p);
+    m_caseSql = byKey("KVCAS", caseColumns.join(QStringLiteral(", ")), "Case Number", false);
+    m_linesSql = QStringLiteral("SELECT [Entry Number], [Date From], [Date To], [Procedure Code], [Modifier 1], [Modifier 2], [Modifier 3], "
+                                "[Modifier 4], [Place of Service], [Units], [Amount], [Diagnosis 1], [Diagnosis 2], [Diagnosis 3], "
+                                "[Diagnosis 4], [Diagnosis_5], [Diagnosis_6], [Diagnosis_7], [Diagnosis_8] FROM KVTRN WHERE %1 = ? AND ")
+                     .arg(RowQueries::keyColumn(c, QStringLiteral("KVTRN"), QStringLiteral("Claim Number"))) +
                  TransactionTypes::sql(TransactionTypes::Class::Charge) + QStringLiteral(" ORDER BY [Date From], [Entry Number]");
 }
 
@@ -121,7 +138,14 @@ void ClaimReader::fillPayer(Payer& payer, const RowData& caseRow, const QString&
 
 std::optional<Claim> ClaimReader::read(std::int64_t claimNumber, int position)
 {
-    const auto cla = RowQueries::cachedOne(m_c, QStringLiteral("SELECT * FROM KVCLA WHERE [Claim Number] = ?"), {claimNumber});
+    const auto cla = RowQueries::cachedOne(
+        m_c,
+        QStringLiteral("SELECT [Chart Number], [Case Number], [EMC Receiver %1], [Frequency_Type], [Date Created], [Provider], [Facility], "
+                       "[Insurance Carrier 1], [Insurance Carrier 2], [Insurance Carrier 3], [Diagnosis Code 1], [Diagnosis Code 2], "
+                       "[Diagnosis Code 3], [Diagnosis Code 4], [Diagnosis_Code5], [Diagnosis_Code6], [Diagnosis_Code7], [Diagnosis_Code8] "
+                       "FROM KVCLA WHERE [Claim Number] = ?")
+            .arg(position),
+        {claimNumber});
     if (!cla)
         return std::nullopt;
     Claim claim;
