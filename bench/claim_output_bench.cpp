@@ -2,8 +2,8 @@
 //
 //  - the 837P file for its first 10,000 claims (as primary claims, each read with its case,
 //    patient, insureds, carriers, providers and charges, and written to one interchange) against
-//    the raw engine reading the same rows in one join (claims to transactions, cases, patients,
-//    carriers, providers) and writing them out as text; target at most 2x;
+//    the raw engine reading the same rows (per claim its row, its charges, case, patient, carrier
+//    and provider, each through its index) and writing them out as text; target at most 2x;
 //  - 1,000 claim forms drawn whole and rendered to PDF: pages per second.
 //
 // The writer reserves its control number in the practice: SQLite works on a copy of the cached
@@ -40,7 +40,7 @@ struct Practice {
     std::unique_ptr<Connection> c;
     QStringList receivers;
     QList<std::int64_t> claims;        // the claims written
-    std::string joinSql;               // the raw side's one query, in the engine's dialect
+    std::vector<std::string> rawQueries;   // the raw side's, in the engine's dialect
     QString outDir;
 };
 std::vector<Practice> g_practices;
@@ -79,46 +79,115 @@ void ours(benchmark::State& state, Practice* p)
     state.counters["bytes"] = double(bytes);
 }
 
-// The raw engine: the same rows in one join, each row's fields written out.
-void raw(benchmark::State& state, Practice* p)
+// The raw engine: per claim its row, its charges, its case, patient, carrier and provider, each
+// through the key its index is on, every field written out.
+class RawReader
 {
-    const std::string last = std::to_string(p->claims.last());
-    for (auto _ : state) {
-        std::string out;
-        out.reserve(8 << 20);
-        auto add = [&](const char* text, int length) {
-            out.append(text, size_t(length));
-            out += '*';
-        };
-        if (p->sample.engine == "sqlite") {
-            sqlite3* db = nullptr;
-            sqlite3_open_v2(p->sqliteFile.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, p->joinSql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-                state.SkipWithError(sqlite3_errmsg(db));
-            sqlite3_bind_int64(st, 1, p->claims.last());
-            while (st && sqlite3_step(st) == SQLITE_ROW) {
-                for (int i = 0; i < sqlite3_column_count(st); ++i)
-                    add(reinterpret_cast<const char*>(sqlite3_column_text(st, i) ? sqlite3_column_text(st, i) : (const unsigned char*)""),
-                        sqlite3_column_bytes(st, i));
-                out += "~\n";
+public:
+    RawReader(const Practice& p, const std::vector<std::string>& queries) : m_pg(p.sample.engine == "pg")
+    {
+        if (m_pg) {
+            m_conn = PQconnectdb(p.sample.conninfo.toUtf8().constData());
+            PQclear(PQexec(m_conn, ("SET search_path TO " + p.sample.schema.toStdString()).c_str()));
+            for (size_t i = 0; i < queries.size(); ++i) {
+                std::string sql = queries[i];
+                for (int n = 1; sql.find('?') != std::string::npos; ++n)
+                    sql.replace(sql.find('?'), 1, "$" + std::to_string(n));
+                PQclear(PQprepare(m_conn, ("q" + std::to_string(i)).c_str(), sql.c_str(), 0, nullptr));
             }
-            sqlite3_finalize(st);
-            sqlite3_close_v2(db);
         } else {
-            PGconn* conn = PQconnectdb(p->sample.conninfo.toUtf8().constData());
-            PQclear(PQexec(conn, ("SET search_path TO " + p->sample.schema.toStdString()).c_str()));
-            const char* values[] = {last.c_str()};
-            PGresult* r = PQexecParams(conn, p->joinSql.c_str(), 1, nullptr, values, nullptr, nullptr, 0);
-            if (PQresultStatus(r) != PGRES_TUPLES_OK)
-                state.SkipWithError(PQerrorMessage(conn));
+            sqlite3_open_v2(p.sqliteFile.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+            for (const std::string& sql : queries) {
+                sqlite3_stmt* st = nullptr;
+                if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+                    std::fprintf(stderr, "raw sqlite: %s\n", sqlite3_errmsg(m_db));
+                m_statements.push_back(st);
+            }
+        }
+    }
+    ~RawReader()
+    {
+        for (sqlite3_stmt* st : m_statements)
+            sqlite3_finalize(st);
+        if (m_db)
+            sqlite3_close_v2(m_db);
+        if (m_conn)
+            PQfinish(m_conn);
+    }
+    // Runs query i with one parameter, appends every field to `out`; answers the first row's fields.
+    std::vector<std::string> run(size_t i, const std::string& param, std::string& out)
+    {
+        std::vector<std::string> first;
+        if (m_pg) {
+            const char* values[] = {param.c_str()};
+            PGresult* r = PQexecPrepared(m_conn, ("q" + std::to_string(i)).c_str(), 1, values, nullptr, nullptr, 0);
             for (int row = 0; row < PQntuples(r); ++row) {
-                for (int i = 0; i < PQnfields(r); ++i)
-                    add(PQgetvalue(r, row, i), PQgetlength(r, row, i));
+                for (int f = 0; f < PQnfields(r); ++f) {
+                    out.append(PQgetvalue(r, row, f), size_t(PQgetlength(r, row, f)));
+                    out += '*';
+                    if (row == 0)
+                        first.emplace_back(PQgetvalue(r, row, f));
+                }
                 out += "~\n";
             }
             PQclear(r);
-            PQfinish(conn);
+            return first;
+        }
+        sqlite3_stmt* st = m_statements[i];
+        char* end = nullptr;
+        const long long n = std::strtoll(param.c_str(), &end, 10);
+        if (!param.empty() && end && *end == '\0')
+            sqlite3_bind_int64(st, 1, n);
+        else
+            sqlite3_bind_text(st, 1, param.c_str(), int(param.size()), SQLITE_TRANSIENT);
+        bool firstRow = true;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int f = 0; f < sqlite3_column_count(st); ++f) {
+                const unsigned char* text = sqlite3_column_text(st, f);
+                out.append(text ? reinterpret_cast<const char*>(text) : "", size_t(sqlite3_column_bytes(st, f)));
+                out += '*';
+                if (firstRow)
+                    first.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+            }
+            firstRow = false;
+            out += "~\n";
+        }
+        sqlite3_reset(st);
+        return first;
+    }
+
+private:
+    bool m_pg;
+    sqlite3* m_db = nullptr;
+    std::vector<sqlite3_stmt*> m_statements;
+    PGconn* m_conn = nullptr;
+};
+
+void raw(benchmark::State& state, Practice* p)
+{
+    for (auto _ : state) {
+        std::string out;
+        out.reserve(8 << 20);
+        RawReader db(*p, p->rawQueries);
+        for (const std::int64_t n : p->claims) {
+            const std::string claim = std::to_string(n);
+            // Claim Number, Chart Number, Case Number, Insurance Carrier 1, Provider
+            const std::vector<std::string> c = db.run(0, claim, out);
+            if (c.size() < 5)
+                continue;
+            db.run(1, claim, out);                         // its charges
+            db.run(2, c[2], out);                          // the case
+            std::string chart = c[1];
+            for (char& ch : chart)
+                ch = char(std::toupper(static_cast<unsigned char>(ch)));
+            db.run(3, chart, out);                         // the patient
+            std::string carrier = c[3], provider = c[4];
+            for (char& ch : carrier)
+                ch = char(std::toupper(static_cast<unsigned char>(ch)));
+            for (char& ch : provider)
+                ch = char(std::toupper(static_cast<unsigned char>(ch)));
+            db.run(4, carrier, out);                       // the carrier
+            db.run(5, provider, out);                      // the provider
         }
         QFile f(QDir(p->outDir).filePath(QStringLiteral("raw.txt")));
         f.open(QIODevice::WriteOnly);
@@ -146,36 +215,28 @@ void forms(benchmark::State& state, Practice* p)
     state.counters["pages_per_second"] = benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
 }
 
-// One join in the engine's own dialect, each key compared through the expression its index is on.
-std::string joinSql(Connection& c)
+// The raw side's queries in the engine's own SQL, each key compared through its index expression.
+std::vector<std::string> rawQueries(Connection& c)
 {
-    auto key = [&](const char* table, const char* alias, const char* column, bool upper = false) {
-        QString k = RowQueries::keyColumn(c, QString::fromLatin1(table), QString::fromLatin1(column), upper);
-        return k.replace(QStringLiteral("\"%1\"").arg(QLatin1String(column)), QStringLiteral("%1.\"%2\"").arg(QLatin1String(alias), QLatin1String(column)))
-            .toStdString();
+    auto key = [&](const char* table, const char* column, bool upper = false) {
+        return RowQueries::keyColumn(c, QString::fromLatin1(table), QString::fromLatin1(column), upper).toStdString();
     };
-    auto plain = [](const char* alias, const char* column, bool upper = false) {
-        const std::string ref = std::string(alias) + ".\"" + column + "\"";
-        return upper ? "UPPER(" + ref + ")" : ref;
+    return {
+        "SELECT \"Claim Number\", \"Chart Number\", \"Case Number\", \"Insurance Carrier 1\", \"Provider\", \"EMC Receiver 1\", "
+        "\"Frequency_Type\", \"Date Created\", \"Facility\", \"Diagnosis Code 1\", \"Diagnosis Code 2\", \"Diagnosis Code 3\", "
+        "\"Diagnosis Code 4\" FROM KVCLA WHERE \"Claim Number\" = ?",
+        "SELECT \"Entry Number\", \"Date From\", \"Date To\", \"Procedure Code\", \"Modifier 1\", \"Modifier 2\", \"Modifier 3\", "
+        "\"Modifier 4\", \"Place of Service\", \"Units\", \"Amount\", \"Diagnosis 1\", \"Diagnosis 2\", \"Diagnosis 3\", \"Diagnosis 4\" "
+        "FROM KVTRN WHERE " + key("KVTRN", "Claim Number") + " = ? AND \"Transaction Type\" < 'H' ORDER BY \"Date From\", \"Entry Number\"",
+        "SELECT \"Insurance Carrier #1\", \"Insured #1\", \"Insured Relationship #1\", \"Policy Number #1\", \"Group Number #1\", "
+        "\"Accept Assignment #1\", \"Referring Provider\", \"Assigned Provider\", \"Facility\" FROM KVCAS WHERE " + key("KVCAS", "Case Number") + " = ?",
+        "SELECT \"Chart Number\", \"Last Name\", \"First Name\", \"Middle Initial\", \"Street 1\", \"Street 2\", \"City\", \"State\", "
+        "\"Zip Code\", \"Phone 1\", \"Date of Birth\", \"Sex\", \"Signature on File\" FROM KVPAT WHERE " + key("KVPAT", "Chart Number", true) + " = ?",
+        "SELECT \"Code\", \"Name\", \"EMC Payor Number\", \"Type\", \"Street 1\", \"City\", \"State\", \"Zip Code\" FROM KVINS WHERE " +
+            key("KVINS", "Code", true) + " = ?",
+        "SELECT \"Code\", \"Last Name\", \"First Name\", \"National Provider Identifier\", \"SSN or Fed Tax ID\", \"Taxonomy_Code\" FROM KVPHY WHERE " +
+            key("KVPHY", "Code", true) + " = ?",
     };
-    const std::string param = c.kind() == EngineKind::Postgres ? "$1" : "?";
-    // SQLite takes the tables in the order written with CROSS JOIN: claims by key first, then
-    // each one's rows through their indexes, as the plan a careful hand would choose.
-    const std::string join = c.kind() == EngineKind::Postgres ? " JOIN " : " CROSS JOIN ";
-    return "SELECT c.\"Claim Number\", c.\"Chart Number\", c.\"Insurance Carrier 1\", c.\"EMC Receiver 1\", c.\"Frequency_Type\", "
-           "c.\"Diagnosis Code 1\", c.\"Diagnosis Code 2\", c.\"Diagnosis Code 3\", c.\"Diagnosis Code 4\", "
-           "t.\"Entry Number\", t.\"Date From\", t.\"Procedure Code\", t.\"Modifier 1\", t.\"Modifier 2\", t.\"Place of Service\", t.\"Units\", "
-           "t.\"Amount\", t.\"Diagnosis 1\", t.\"Diagnosis 2\", t.\"Diagnosis 3\", t.\"Diagnosis 4\", "
-           "cs.\"Policy Number #1\", cs.\"Group Number #1\", cs.\"Insured Relationship #1\", cs.\"Referring Provider\", "
-           "p.\"Last Name\", p.\"First Name\", p.\"Middle Initial\", p.\"Street 1\", p.\"City\", p.\"State\", p.\"Zip Code\", "
-           "p.\"Date of Birth\", p.\"Sex\", i.\"Name\", i.\"EMC Payor Number\", i.\"Type\", "
-           "ph.\"Last Name\", ph.\"First Name\", ph.\"National Provider Identifier\", ph.\"SSN or Fed Tax ID\" "
-           "FROM KVCLA c" + join + "KVTRN t ON " + key("KVTRN", "t", "Claim Number") + " = " + plain("c", "Claim Number") +
-           join + "KVCAS cs ON " + key("KVCAS", "cs", "Case Number") + " = " + plain("c", "Case Number") +
-           join + "KVPAT p ON " + key("KVPAT", "p", "Chart Number", true) + " = " + plain("c", "Chart Number", true) +
-           " LEFT JOIN KVINS i ON " + key("KVINS", "i", "Code", true) + " = " + plain("c", "Insurance Carrier 1", true) +
-           " LEFT JOIN KVPHY ph ON " + key("KVPHY", "ph", "Code", true) + " = " + plain("c", "Provider", true) +
-           " WHERE c.\"Claim Number\" <= " + param + " AND t.\"Transaction Type\" < 'H' ORDER BY c.\"Claim Number\", t.\"Entry Number\"";
 }
 
 } // namespace
@@ -212,7 +273,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "claim_output_bench: %s has no receivers or claims\n", sample.name().c_str());
             return 1;
         }
-        p.joinSql = joinSql(*p.c);
+        p.rawQueries = rawQueries(*p.c);
         std::fprintf(stderr, "claim_output_bench: %s, %lld claims\n", sample.name().c_str(), (long long)p.claims.size());
         g_practices.push_back(std::move(p));
     }

@@ -207,9 +207,11 @@ struct Writer::File {
     bool markHeader = false;
     QByteArray markBilling;
 
+    // Buffered: a full disk shows at the latest when the file is finished, and a run whose file
+    // cannot be finished puts its claims back.
     void write(const QByteArray& bytes)
     {
-        if (file.write(bytes) != bytes.size() || !file.flush())
+        if (file.write(bytes) != bytes.size())
             throw ClaimOutputError(QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(partPath), file.errorString()));
     }
 };
@@ -480,6 +482,8 @@ QStringList Writer::finish()
         out += "GE*1*" + QByteArray::number(f->receiver.controlNumber) + "~\n";
         out += "IEA*1*" + QByteArray::number(f->receiver.controlNumber).rightJustified(9, '0') + "~\n";
         f->write(out);
+        if (!f->file.flush())
+            throw ClaimOutputError(QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(f->partPath), f->file.errorString()));
         if (::fsync(f->file.handle()) != 0)
             throw ClaimOutputError(QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(f->partPath), QString::fromLocal8Bit(strerror(errno))));
         f->file.close();

@@ -228,24 +228,28 @@ std::optional<Claim> ClaimReader::read(std::int64_t claimNumber, int position)
         }
     }
 
-    const QList<RowData> lines = RowQueries::selectRows(m_c, m_linesSql, {claimNumber});
-    for (const RowData& r : lines) {
+    // The lines are read straight off the prepared statement: a claim run reads many of them.
+    Statement& st = m_c.cached(m_linesSql);
+    st.reset();
+    st.bind(0, claimNumber);
+    while (st.next()) {
         Line l;
-        l.entry = r.integer(QStringLiteral("Entry Number"));
-        l.from = r.date(QStringLiteral("Date From"));
-        l.to = r.date(QStringLiteral("Date To"));
-        l.procedure = r.text(QStringLiteral("Procedure Code")).trimmed();
+        l.entry = st.value(0, FieldType::Integer).toInt();
+        l.from = st.value(1, FieldType::Date).toDate();
+        l.to = st.value(2, FieldType::Date).toDate();
+        l.procedure = st.value(3, FieldType::Char).toString().trimmed();
         for (int m = 0; m < 4; ++m)
-            l.modifiers[m] = r.text(QStringLiteral("Modifier %1").arg(m + 1)).trimmed();
-        l.placeOfService = r.text(QStringLiteral("Place of Service")).trimmed();
-        const double units = r.number(QStringLiteral("Units"));
+            l.modifiers[m] = st.value(4 + m, FieldType::Char).toString().trimmed();
+        l.placeOfService = st.value(8, FieldType::Char).toString().trimmed();
+        const double units = st.value(9, FieldType::Double).toDouble();
         l.units = units > 0 ? units : 1;
-        l.amount = r.money(QStringLiteral("Amount"));
+        l.amount = st.value(10, FieldType::Double).toCurrency();
         for (int d = 1; d <= 8; ++d)
-            if (r.flag(d <= 4 ? QStringLiteral("Diagnosis %1").arg(d) : QStringLiteral("Diagnosis_%1").arg(d)))
+            if (st.value(10 + d, FieldType::Logical).toBool())
                 l.pointers << d;
         claim.lines << l;
     }
+    st.reset();
     if (position > 1)
         readEarlierPayers(claim);
     return claim;
