@@ -207,6 +207,19 @@ struct Writer::File {
     bool markHeader = false;
     QByteArray markBilling;
 
+    // Back to where the staged claim began.
+    void rewind()
+    {
+        file.resize(mark);
+        file.seek(mark);
+        segments = markSegments;
+        hl = markHl;
+        billingHl = markBillingHl;
+        lastBilling = markBilling;
+        headerWritten = markHeader;
+        claims = markClaims;
+    }
+
     // Buffered: a full disk shows at the latest when the file is finished, and a run whose file
     // cannot be finished puts its claims back.
     void write(const QByteArray& bytes)
@@ -436,13 +449,7 @@ void Writer::stage(const Claim& claim)
     } catch (const ClaimOutputError&) {
         // A short write cannot be told from a full disk: no later claim gets further.
         m_fatal = true;
-        f->file.resize(f->mark);
-        f->file.seek(f->mark);
-        f->segments = f->markSegments;
-        f->hl = f->markHl;
-        f->billingHl = f->markBillingHl;
-        f->lastBilling = f->markBilling;
-        f->headerWritten = f->markHeader;
+        f->rewind();
         m_staged = nullptr;
         throw;
     }
@@ -456,16 +463,8 @@ void Writer::drop()
 {
     File* f = m_staged;
     m_staged = nullptr;
-    if (!f)
-        return;
-    f->file.resize(f->mark);
-    f->file.seek(f->mark);
-    f->segments = f->markSegments;
-    f->hl = f->markHl;
-    f->billingHl = f->markBillingHl;
-    f->lastBilling = f->markBilling;
-    f->headerWritten = f->markHeader;
-    f->claims = f->markClaims;
+    if (f)
+        f->rewind();
 }
 
 QStringList Writer::finish()

@@ -106,7 +106,21 @@ std::optional<Parsed> parse(const QString& command, const QStringList& args, con
     return p;
 }
 
-std::unique_ptr<Connection> openPractice(const Parsed& p, QTextStream& err)
+// The practice and a session over it, as both subcommands use them; nullptr (said on err) when the
+// folder holds no practice.
+struct PracticeSession {
+    PracticeSession(std::unique_ptr<Connection> connection, QTextStream& err)
+        : c(std::move(connection)), boxes(err, QStringLiteral("tollmarkctl claims")), session(*c, boxes, clock, settings)
+    {
+    }
+    std::unique_ptr<Connection> c;
+    SystemClock clock;
+    Settings settings;
+    ConsoleBoxes boxes;
+    FixedSession session;
+};
+
+std::unique_ptr<PracticeSession> openPractice(const Parsed& p, QTextStream& err)
 {
     PracticeStore store = p.options.contains(QStringLiteral("pg")) ? PracticeStore(ServerType::Remote, p.options.value(QStringLiteral("pg")))
                                                                    : PracticeStore(ServerType::Local);
@@ -114,7 +128,7 @@ std::unique_ptr<Connection> openPractice(const Parsed& p, QTextStream& err)
         err << "tollmarkctl claims: there is no practice in " << p.folder << '\n';
         return nullptr;
     }
-    return store.openPractice(p.folder, false);
+    return std::make_unique<PracticeSession>(store.openPractice(p.folder, false), err);
 }
 
 int create(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -157,15 +171,11 @@ int create(const QStringList& args, QTextStream& out, QTextStream& err)
         return ExitUsage;
     }
 
-    std::unique_ptr<Connection> c = openPractice(*parsed, err);
-    if (!c)
+    const auto practice = openPractice(*parsed, err);
+    if (!practice)
         return ExitFailure;
-    SystemClock clock;
-    Settings settings;
-    ConsoleBoxes boxes(err, QStringLiteral("tollmarkctl claims"));
-    FixedSession session(*c, boxes, clock, settings);
     ConsoleProgress progress(options.contains(QStringLiteral("quiet")));
-    ClaimCreation creation(session);
+    ClaimCreation creation(practice->session);
     const auto result = creation.create([&] { return std::optional<ClaimCriteria>(criteria); }, progress);
     progress.finish();
     if (!result)
@@ -205,14 +215,11 @@ int bill(const QStringList& args, QTextStream& out, QTextStream& err)
         return usage(err, QStringLiteral("bill: --out DIR is missing"));
     const QString outDir = QDir::cleanPath(QDir::current().absoluteFilePath(options.value(QStringLiteral("out"))));
 
-    std::unique_ptr<Connection> c = openPractice(*parsed, err);
-    if (!c)
+    const auto practice = openPractice(*parsed, err);
+    if (!practice)
         return ExitFailure;
-    SystemClock clock;
-    Settings settings;
-    ConsoleBoxes boxes(err, QStringLiteral("tollmarkctl claims"));
-    FixedSession session(*c, boxes, clock, settings);
-    ClaimBilling billing(session);
+    Connection& c = *practice->c;
+    ClaimBilling billing(practice->session);
 
     QStringList receivers;
     QHash<QString, QString> programs;   // receiver -> its program, when it names one
@@ -220,7 +227,7 @@ int bill(const QStringList& args, QTextStream& out, QTextStream& err)
         receivers = request.receiver.isEmpty() ? billing.receivers(request) : QStringList{request.receiver};
         // A receiver naming a program that is not there stops the run before anything is billed.
         for (const QString& code : receivers) {
-            const auto r = Claim837::readReceiver(*c, code);
+            const auto r = Claim837::readReceiver(c, code);
             if (!r || r->programFile.isEmpty())
                 continue;
             const QString program = ReceiverProgram::resolve(QCoreApplication::applicationDirPath(), r->programFile);
@@ -235,12 +242,12 @@ int bill(const QStringList& args, QTextStream& out, QTextStream& err)
     ConsoleProgress progress(options.contains(QStringLiteral("quiet")));
     ClaimBillingResult result;
     if (electronic) {
-        Claim837::Writer writer(*c, outDir, receivers);
+        Claim837::Writer writer(c, outDir, receivers);
         result = billing.run(request, writer, progress);
     } else {
-        const ClaimForm::Options form{!options.contains(QStringLiteral("data-only")), ClaimForm::savedOffset(settings)};
+        const ClaimForm::Options form{!options.contains(QStringLiteral("data-only")), ClaimForm::savedOffset(practice->settings)};
         const QString pdf = QDir(outDir).filePath(
-            QStringLiteral("claims-%1-%2.pdf").arg(request.position).arg(clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+            QStringLiteral("claims-%1-%2.pdf").arg(request.position).arg(practice->clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
         ClaimForm::Output output(pdf, form, [](const Report::Document& d, const QString& path, QString* error) {
             return PdfRenderer::save(d, path, error);
         });
