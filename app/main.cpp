@@ -29,6 +29,7 @@
 #include "TransactionWindows.h"
 #include "TutorialData.h"
 #include "TutorialPractice.h"
+#include "WorkListWindows.h"
 
 #include "Clock.h"
 
@@ -73,6 +74,7 @@ int main(int argc, char* argv[])
     registerReportWindows();
     registerBalanceWindows();
     registerClaimWindows();
+    registerWorkListWindows();
     registerSecurityWindows();
     registerBackupWindows();
 
