@@ -32,7 +32,11 @@ void checkClaims(Connection& c, BatchRun& run, const BreachReporter& report)
                                   RowQueries::keyColumn(c, QStringLiteral("KVTRN"), ClaimNumber));
     RowStream claims(c, QStringLiteral("KVCLA"),
                      QStringLiteral("[Claim Number], [Amount], [Claim Status 1], [Claim Status 2], [Claim Status 3], "
-                                    "[Insurance Carrier 1], [Insurance Carrier 2], [Insurance Carrier 3]"),
+                                    "[Insurance Carrier 1], [Insurance Carrier 2], [Insurance Carrier 3], "
+                                    "[Batch Number 1], [Batch Number 2], [Batch Number 3], "
+                                    "[Primary Billing Date], [Secondary Billing Date], [Tertiary Billing Date], "
+                                    "[Initial Billing Date 1], [Initial Billing Date 2], [Initial Billing Date 3], "
+                                    "[Primary Submission Count], [Secondary Submission Cnt], [Tertiary Submission Count]"),
                      ClaimNumber);
     while (claims.nextPage()) {
         const QList<RowData>& page = claims.page();
@@ -72,6 +76,24 @@ void checkClaims(Connection& c, BatchRun& run, const BreachReporter& report)
                 if (!unused && !ClaimStatuses::fromCode(code))
                     report({ClaimStatusCode, QStringLiteral("KVCLA"), claimKey(claim),
                             QStringLiteral("%1 is \"%2\", not a claim status").arg(column, code)});
+                // A position billed in a batch was billed on a day, at least once.
+                static const char* const billingDates[] = {"Primary Billing Date", "Secondary Billing Date", "Tertiary Billing Date"};
+                static const char* const counts[] = {"Primary Submission Count", "Secondary Submission Cnt", "Tertiary Submission Count"};
+                if (row.integer(QStringLiteral("Batch Number %1").arg(position)) > 0) {
+                    const QDate billed = row.date(QString::fromLatin1(billingDates[position - 1]));
+                    const QDate first = row.date(QStringLiteral("Initial Billing Date %1").arg(position));
+                    if (billed.isNull())
+                        report({BilledClaim, QStringLiteral("KVCLA"), claimKey(claim),
+                                QStringLiteral("position %1 is in batch %2 without a billing date")
+                                    .arg(position)
+                                    .arg(row.integer(QStringLiteral("Batch Number %1").arg(position)))});
+                    else if (row.integer(QString::fromLatin1(counts[position - 1])) < 1)
+                        report({BilledClaim, QStringLiteral("KVCLA"), claimKey(claim),
+                                QStringLiteral("position %1 is in a batch with no submission counted").arg(position)});
+                    else if (!first.isNull() && first > billed)
+                        report({BilledClaim, QStringLiteral("KVCLA"), claimKey(claim),
+                                QStringLiteral("position %1 was first billed after it was last billed").arg(position)});
+                }
             }
         }
         if (!run.advance(page.size()))

@@ -10,12 +10,15 @@
 //    claim number, so they may);
 //  - a claim that carries only charges has an Amount equal to their sum rounded to cents (once
 //    payments are on it, the claim's amount depends on when it was last recomputed);
-//  - each payer position's status is a claim status code.
+//  - each payer position's status is a claim status code;
+//  - a position billed in a batch (Batch Number above 0) has its billing date, at least one
+//    submission, and an initial billing date (when kept) no later than the billing date.
 namespace ClaimInvariants {
 
 inline const QString EmptyClaim = QStringLiteral("empty claim");
 inline const QString BillingChargeOnClaim = QStringLiteral("billing charge on claim");
 inline const QString ClaimAmount = QStringLiteral("claim amount");
 inline const QString ClaimStatusCode = QStringLiteral("claim status");
+inline const QString BilledClaim = QStringLiteral("billed claim");
 
 } // namespace ClaimInvariants

@@ -1,6 +1,11 @@
 #include "ClaimsCommand.h"
 
+#include "Claim837.h"
+#include "ClaimBilling.h"
 #include "ClaimCreation.h"
+#include "ClaimForm.h"
+#include "PdfRenderer.h"
+#include "ReceiverProgram.h"
 #include "Clock.h"
 #include "Connection.h"
 #include "ConsoleBoxes.h"
@@ -11,7 +16,9 @@
 #include "PracticeStore.h"
 #include "Settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QTextStream>
 
@@ -19,8 +26,10 @@ namespace ClaimsCommand {
 
 const char* const Arguments =
     "create <folder> [--from-date YYYY-MM-DD] [--to-date YYYY-MM-DD] [--charts FROM:TO] [--carriers X,Y] "
-    "[--min AMOUNT] [--attending] [--provider CODE] [--quiet] [--pg CONNINFO]";
-const char* const Summary = "Create claims from the unbilled charges of a practice.";
+    "[--min AMOUNT] [--attending] [--provider CODE] [--quiet] [--pg CONNINFO]\n"
+    "  bill <folder> --position 1|2|3 --method paper|electronic [--receiver CODE] --out DIR [--data-only] [--quiet] "
+    "[--pg CONNINFO]";
+const char* const Summary = "Create claims from the unbilled charges of a practice, and print or send them.";
 const char* const Details =
     "The same run as Create Claims of the claim list: charges not yet on a claim with a carrier\n"
     "responsible, dated FROM..TO, of the charts FROM..TO (either side may be left empty, as in\n"
@@ -29,7 +38,16 @@ const char* const Details =
     "its total exceeds AMOUNT (0). --provider compares the case's assigned provider (one of a comma\n"
     "list), or with --attending the charge's attending provider. Each claim is written whole or\n"
     "not at all. The claims made and their total are printed; on a terminal a progress bar goes to\n"
-    "stderr (not with --quiet).\n";
+    "stderr (not with --quiet).\n"
+    "\n"
+    "bill prints or sends the claims Ready To Send for the payer position and billing method:\n"
+    "paper makes one PDF of claim forms in DIR (the whole form, or with --data-only the data\n"
+    "for pre-printed forms, moved by this workstation's offset); electronic makes one 837P\n"
+    "file per receiver in DIR (only --receiver's claims when given). Each claim is checked\n"
+    "first; a claim that would be rejected is held back, listed with its reason, and stays\n"
+    "Ready To Send. The others get a new batch number and are marked Sent once their output\n"
+    "is written. A receiver with a Program File has that program started with the practice\n"
+    "folder, the receiver code and the file. Exit code 1 when any claim was held back.\n";
 
 namespace {
 
@@ -43,38 +61,87 @@ int usage(QTextStream& err, const QString& message)
     return ExitUsage;
 }
 
+// The practice folder and the options of a subcommand; nullopt (usage printed) when they do not parse.
+struct Parsed {
+    QString folder;
+    QHash<QString, QString> options;
+};
+std::optional<Parsed> parse(const QString& command, const QStringList& args, const QStringList& valued, const QStringList& flags,
+                            QTextStream& err)
+{
+    Parsed p;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (!arg.startsWith(QLatin1String("--"))) {
+            if (!p.folder.isEmpty()) {
+                usage(err, QStringLiteral("%1: unexpected argument '%2'").arg(command, arg));
+                return std::nullopt;
+            }
+            p.folder = arg;
+            continue;
+        }
+        const QString name = arg.mid(2);
+        if (p.options.contains(name)) {
+            usage(err, QStringLiteral("%1: option '%2' given twice").arg(command, arg));
+            return std::nullopt;
+        }
+        if (flags.contains(name)) {
+            p.options.insert(name, QString());
+        } else if (valued.contains(name)) {
+            if (i + 1 >= args.size()) {
+                usage(err, QStringLiteral("%1: option '%2' needs a value").arg(command, arg));
+                return std::nullopt;
+            }
+            p.options.insert(name, args[++i]);
+        } else {
+            usage(err, QStringLiteral("%1: unknown option '%2'").arg(command, arg));
+            return std::nullopt;
+        }
+    }
+    if (p.folder.isEmpty()) {
+        usage(err, QStringLiteral("%1: the practice folder is missing").arg(command));
+        return std::nullopt;
+    }
+    p.folder = QDir::cleanPath(QDir::current().absoluteFilePath(p.folder));
+    return p;
+}
+
+// The practice and a session over it, as both subcommands use them; nullptr (said on err) when the
+// folder holds no practice.
+struct PracticeSession {
+    PracticeSession(std::unique_ptr<Connection> connection, QTextStream& err)
+        : c(std::move(connection)), boxes(err, QStringLiteral("tollmarkctl claims")), session(*c, boxes, clock, settings)
+    {
+    }
+    std::unique_ptr<Connection> c;
+    SystemClock clock;
+    Settings settings;
+    ConsoleBoxes boxes;
+    FixedSession session;
+};
+
+std::unique_ptr<PracticeSession> openPractice(const Parsed& p, QTextStream& err)
+{
+    PracticeStore store = p.options.contains(QStringLiteral("pg")) ? PracticeStore(ServerType::Remote, p.options.value(QStringLiteral("pg")))
+                                                                   : PracticeStore(ServerType::Local);
+    if (store.content(p.folder) != PracticeStore::Content::Practice) {
+        err << "tollmarkctl claims: there is no practice in " << p.folder << '\n';
+        return nullptr;
+    }
+    return std::make_unique<PracticeSession>(store.openPractice(p.folder, false), err);
+}
+
 int create(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     static const QStringList valued = {QStringLiteral("from-date"), QStringLiteral("to-date"), QStringLiteral("charts"),
                                        QStringLiteral("carriers"),  QStringLiteral("min"),     QStringLiteral("provider"),
                                        QStringLiteral("pg")};
     static const QStringList flags = {QStringLiteral("attending"), QStringLiteral("quiet")};
-    QString folder;
-    QHash<QString, QString> options;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (!arg.startsWith(QLatin1String("--"))) {
-            if (!folder.isEmpty())
-                return usage(err, QStringLiteral("create: unexpected argument '%1'").arg(arg));
-            folder = arg;
-            continue;
-        }
-        const QString name = arg.mid(2);
-        if (options.contains(name))
-            return usage(err, QStringLiteral("create: option '%1' given twice").arg(arg));
-        if (flags.contains(name)) {
-            options.insert(name, QString());
-        } else if (valued.contains(name)) {
-            if (i + 1 >= args.size())
-                return usage(err, QStringLiteral("create: option '%1' needs a value").arg(arg));
-            options.insert(name, args[++i]);
-        } else {
-            return usage(err, QStringLiteral("create: unknown option '%1'").arg(arg));
-        }
-    }
-    if (folder.isEmpty())
-        return usage(err, QStringLiteral("create: the practice folder is missing"));
-    folder = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+    const auto parsed = parse(QStringLiteral("create"), args, valued, flags, err);
+    if (!parsed)
+        return ExitUsage;
+    const QString& folder = parsed->folder;
+    const QHash<QString, QString>& options = parsed->options;
 
     ClaimCriteria criteria;
     for (const char* side : {"from-date", "to-date"}) {
@@ -104,20 +171,11 @@ int create(const QStringList& args, QTextStream& out, QTextStream& err)
         return ExitUsage;
     }
 
-    PracticeStore store = options.contains(QStringLiteral("pg"))
-                              ? PracticeStore(ServerType::Remote, options.value(QStringLiteral("pg")))
-                              : PracticeStore(ServerType::Local);
-    if (store.content(folder) != PracticeStore::Content::Practice) {
-        err << "tollmarkctl claims: there is no practice in " << folder << '\n';
+    const auto practice = openPractice(*parsed, err);
+    if (!practice)
         return ExitFailure;
-    }
-    std::unique_ptr<Connection> c = store.openPractice(folder, false);
-    SystemClock clock;
-    Settings settings;
-    ConsoleBoxes boxes(err, QStringLiteral("tollmarkctl claims"));
-    FixedSession session(*c, boxes, clock, settings);
     ConsoleProgress progress(options.contains(QStringLiteral("quiet")));
-    ClaimCreation creation(session);
+    ClaimCreation creation(practice->session);
     const auto result = creation.create([&] { return std::optional<ClaimCriteria>(criteria); }, progress);
     progress.finish();
     if (!result)
@@ -131,14 +189,111 @@ int create(const QStringList& args, QTextStream& out, QTextStream& err)
     return ExitOk;
 }
 
+int bill(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    static const QStringList valued = {QStringLiteral("position"), QStringLiteral("method"), QStringLiteral("receiver"),
+                                       QStringLiteral("out"), QStringLiteral("pg")};
+    static const QStringList flags = {QStringLiteral("data-only"), QStringLiteral("quiet")};
+    const auto parsed = parse(QStringLiteral("bill"), args, valued, flags, err);
+    if (!parsed)
+        return ExitUsage;
+    const QHash<QString, QString>& options = parsed->options;
+    ClaimBillingRequest request;
+    const QString position = options.value(QStringLiteral("position"));
+    if (position != QLatin1String("1") && position != QLatin1String("2") && position != QLatin1String("3"))
+        return usage(err, QStringLiteral("bill: --position takes 1, 2 or 3"));
+    request.position = position.toInt();
+    const QString method = options.value(QStringLiteral("method"));
+    if (method != QLatin1String("paper") && method != QLatin1String("electronic"))
+        return usage(err, QStringLiteral("bill: --method takes paper or electronic"));
+    const bool electronic = method == QLatin1String("electronic");
+    request.method = electronic ? QStringLiteral("E") : QStringLiteral("P");
+    request.receiver = options.value(QStringLiteral("receiver")).trimmed().toUpper();
+    if (!electronic && !request.receiver.isEmpty())
+        return usage(err, QStringLiteral("bill: --receiver goes with --method electronic"));
+    if (!options.contains(QStringLiteral("out")))
+        return usage(err, QStringLiteral("bill: --out DIR is missing"));
+    const QString outDir = QDir::cleanPath(QDir::current().absoluteFilePath(options.value(QStringLiteral("out"))));
+
+    const auto practice = openPractice(*parsed, err);
+    if (!practice)
+        return ExitFailure;
+    Connection& c = *practice->c;
+    ClaimBilling billing(practice->session);
+
+    QStringList receivers;
+    QHash<QString, QString> programs;   // receiver -> its program, when it names one
+    if (electronic) {
+        receivers = request.receiver.isEmpty() ? billing.receivers(request) : QStringList{request.receiver};
+        // A receiver naming a program that is not there stops the run before anything is billed.
+        for (const QString& code : receivers) {
+            const auto r = Claim837::readReceiver(c, code);
+            if (!r || r->programFile.isEmpty())
+                continue;
+            const QString program = ReceiverProgram::resolve(QCoreApplication::applicationDirPath(), r->programFile);
+            if (program.isEmpty()) {
+                err << "tollmarkctl claims: " << code << ": " << ReceiverProgram::MissingMessage << '\n';
+                return ExitFailure;
+            }
+            programs.insert(code, program);
+        }
+    }
+
+    ConsoleProgress progress(options.contains(QStringLiteral("quiet")));
+    ClaimBillingResult result;
+    if (electronic) {
+        Claim837::Writer writer(c, outDir, receivers);
+        result = billing.run(request, writer, progress);
+    } else {
+        const ClaimForm::Options form{!options.contains(QStringLiteral("data-only")), ClaimForm::savedOffset(practice->settings)};
+        const QString pdf = QDir(outDir).filePath(
+            QStringLiteral("claims-%1-%2.pdf").arg(request.position).arg(practice->clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+        ClaimForm::Output output(pdf, form, [](const Report::Document& d, const QString& path, QString* error) {
+            return PdfRenderer::save(d, path, error);
+        });
+        result = billing.run(request, output, progress);
+    }
+    progress.finish();
+
+    if (!result.failure.isEmpty()) {
+        err << "tollmarkctl claims: " << result.failure << '\n';
+        return ExitFailure;
+    }
+    const qsizetype billed = result.billed.size();
+    out << "Billed " << billed << (billed == 1 ? " claim" : " claims");
+    if (billed > 0)
+        out << " in batch " << result.batch;
+    out << '\n';
+    for (const QString& file : result.files)
+        out << "Wrote " << QDir::toNativeSeparators(file) << '\n';
+    if (!result.heldBack.isEmpty())
+        out << "Held back " << result.heldBack.size() << (result.heldBack.size() == 1 ? " claim:\n" : " claims:\n")
+            << ClaimBilling::heldBackText(result.heldBack);
+    out << Qt::flush;
+    int code = result.heldBack.isEmpty() && result.outcome.complete() ? ExitOk : ExitFailure;
+    for (const QString& file : result.files) {
+        const QString receiver = QFileInfo(file).fileName().section(u'_', 0, 0);
+        if (!programs.contains(receiver))
+            continue;
+        QString why;
+        if (!ReceiverProgram::start(programs.value(receiver), ReceiverProgram::arguments(parsed->folder, receiver, false, file), &why)) {
+            err << "tollmarkctl claims: " << receiver << ": " << why << '\n';
+            code = ExitFailure;
+        }
+    }
+    return code;
+}
+
 } // namespace
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     if (args.isEmpty())
-        return usage(err, QStringLiteral("give a claims command: create"));
+        return usage(err, QStringLiteral("give a claims command: create, bill"));
     if (args.first() == QLatin1String("create"))
         return create(args.mid(1), out, err);
+    if (args.first() == QLatin1String("bill"))
+        return bill(args.mid(1), out, err);
     return usage(err, QStringLiteral("unknown claims command '%1'").arg(args.first()));
 }
 

@@ -172,9 +172,10 @@ std::unique_ptr<QCoreApplication> application(int& argc, char** argv)
 {
     // "statements print" draws statement pages the same way.
     const bool statementsPrint = argc > 2 && QByteArray(argv[1]) == "statements" && QByteArray(argv[2]) == "print";
-    // And the write-off report of "collections write-off --report".
+    // And the write-off report of "collections write-off --report", and the claim forms of "claims bill".
     const bool writeOffReport = argc > 2 && QByteArray(argv[1]) == "collections" && QByteArray(argv[2]) == "write-off";
-    if ((argc > 1 && QByteArray(argv[1]) == "report") || statementsPrint || writeOffReport) {
+    const bool claimsBill = argc > 2 && QByteArray(argv[1]) == "claims" && QByteArray(argv[2]) == "bill";
+    if ((argc > 1 && QByteArray(argv[1]) == "report") || statementsPrint || writeOffReport || claimsBill) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         // Cron gives no runtime folder; a private one keeps Qt from warning about it on stderr.

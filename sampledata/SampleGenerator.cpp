@@ -335,7 +335,21 @@ QString digits(SampleRandom& r, int n)
     return s;
 }
 
-QString npi(SampleRandom& r) { return QStringLiteral("1") + digits(r, 9); }
+// A valid NPI: the last of the ten digits is the check digit of the first nine (so that claims
+// of the sample practice pass the billing checks). Draws as many numbers as before.
+QString npi(SampleRandom& r)
+{
+    QString n = QStringLiteral("1") + digits(r, 9);
+    int sum = 24;   // the 80840 prefix
+    for (int i = 0; i < 9; ++i) {
+        int d = n[8 - i].digitValue();
+        if (i % 2 == 0)
+            d = d * 2 > 9 ? d * 2 - 9 : d * 2;
+        sum += d;
+    }
+    n[9] = QChar(u'0' + (10 - sum % 10) % 10);
+    return n;
+}
 
 void insertReference(Connection& c, Appender& out, Reference& ref, std::uint64_t seed, int patients, const QDate& start)
 {
@@ -446,6 +460,7 @@ void insertReference(Connection& c, Appender& out, Reference& ref, std::uint64_t
         row.set(col("Zip Code"), QStringLiteral("432%1").arg(r.between(10, 99)));
         row.set(col("Phone"), phone(r, QStringLiteral("800")));
         row.set(col("Submitter ID 1"), text(e.submitter));
+        row.set(col("Submitter ID 2"), text(e.code) + QStringLiteral("RCV"));
         row.set(col("Maximum Transactions"), e.maximumTransactions);
         row.set(col("Transmission Mode"), QStringLiteral("Production"));
         row.set(col("GroupPractice"), true);

@@ -58,6 +58,7 @@ OPERATIONS=(
   "statements-create 400 1500"
   "statements-print 700 2000"
   "claims-create 800 4000"
+  "claims-bill 600 2500"
   "worklist-add 500 2000"
   "deposit-apply 3000 3000"
   "finance-charges 400 1500"
@@ -332,6 +333,29 @@ after_claims-create() {
   check_whole || return 1
   # A second run places what the killed one left, and the practice is still whole.
   ctl claims create "$folder" --quiet >/dev/null 2>&1
+  check_whole
+}
+
+# ---- claims-bill: the billing run sending the claims a creation run made Ready To Send.
+# Killed: the claims marked Sent so far are whole, every file under a final name is a whole
+# interchange (the writer renames only finished ones), and a second run bills the rest.
+prep_claims-bill() {
+  prep_claims-create
+  ctl claims create "$folder" --quiet >/dev/null 2>&1
+  rm -rf "$work/bill" && mkdir -p "$work/bill"
+}
+run_claims-bill() { exec_ctl claims bill "$folder" --position 1 --method electronic --out "$work/bill" --quiet >/dev/null 2>&1; }
+after_claims-bill() {
+  check_whole || return 1
+  local f
+  for f in "$work"/bill/*.837; do
+    [[ -f "$f" ]] || continue
+    if ! tail -c 40 "$f" | grep -q 'IEA\*1\*'; then
+      log "BREACH ($engine $folder): a cut-short claim file under the final name: $f"
+      return 1
+    fi
+  done
+  ctl claims bill "$folder" --position 1 --method electronic --out "$work/bill" --quiet >/dev/null 2>&1
   check_whole
 }
 

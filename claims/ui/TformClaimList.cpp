@@ -11,16 +11,19 @@
 #include "Session.h"
 #include "TformChangeClaimStatus.h"
 #include "TformClaimNote.h"
+#include "TformClaimPrint.h"
+#include "PdfRenderer.h"
 #include "TformCreateClaims.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 
 const QString TformClaimList::OutputNotBuilt =
-    QStringLiteral("Printing and sending claims is not built yet in this version of the program.");
+    QStringLiteral("Reprinting claims and printing estimate claims are not built yet in this version of the program.");
 
 TformClaimList::TformClaimList(Session& session, ClaimCreation::Mode mode, QWidget* parent)
     : QWidget(parent), m_session(session), m_list(session, mode)
@@ -182,6 +185,39 @@ void TformClaimList::note()
     window.exec();
 }
 
-void TformClaimList::printSend() { m_session.boxes().inform(OutputNotBuilt); }
+void TformClaimList::printSend()
+{
+    if (!m_session.allowed(PermissionItems::PrintClaims))
+        return;
+    if (m_list.mode() == ClaimCreation::Mode::Estimates) {
+        m_session.boxes().inform(OutputNotBuilt);
+        return;
+    }
+    const QString current = m_grid->currentKey();
+    ClaimPrintSend logic(m_session, QCoreApplication::applicationDirPath());
+    TformClaimPrint dialog(m_session, logic, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    BatchProgressWindow progress(QStringLiteral("Print/Send Claims"), this);
+    progress.show();
+    QString programError;
+    const ClaimBillingResult result = logic.run(
+        dialog.choice(), progress, [](const Report::Document& d, const QString& path, QString* error) { return PdfRenderer::save(d, path, error); },
+        &programError);
+    progress.hide();
+    if (!result.failure.isEmpty())
+        m_session.boxes().error(result.failure);
+    else
+        m_session.boxes().inform(ClaimPrintSend::summary(result));
+    if (!programError.isEmpty())
+        m_session.boxes().error(programError);
+    if (!result.heldBack.isEmpty()) {
+        TformHeldBackClaims held(result.heldBack, this);
+        held.exec();
+    }
+    refresh();
+    if (!current.isEmpty())
+        m_grid->seek(current);
+}
 
 void TformClaimList::reprint() { m_session.boxes().inform(OutputNotBuilt); }

@@ -13,8 +13,8 @@ class QPushButton;
 class Session;
 
 // "Claim Management" (or its estimate form): the claims a page at a time, Exclude Done, sorting by
-// a column's index, and the commands built so far. Printing and sending claims come with claim
-// output; until then Print/Send and Reprint say so.
+// a column's index, and its commands. Print/Send bills the claims Ready To Send on paper or
+// electronically; reprinting and the estimate claims' output are not built and say so.
 class TformClaimList final : public QWidget
 {
     Q_OBJECT

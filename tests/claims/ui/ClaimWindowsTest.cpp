@@ -1,7 +1,7 @@
 // The claim windows, offscreen, on each engine: the Create Claims dialog refuses bad input with the
 // focus on the field and keeps the provider radio; the claim list shows the claims with their
 // status names and media, leaves out Done claims while Exclude Done is on, and says plainly that
-// claim output is not built. With TOLLMARK_SHOTS set, pictures go to that folder.
+// reprinting is not built; the Print/Send dialog refuses what cannot run. With TOLLMARK_SHOTS set, pictures go to that folder.
 
 #include "ClaimDeletion.h"
 #include "FixedSession.h"
@@ -18,12 +18,15 @@
 #include "TformChangeClaimStatus.h"
 #include "TformClaimList.h"
 #include "TformClaimNote.h"
+#include "TformClaimPrint.h"
+#include "ReceiverProgram.h"
 #include "TformCreateClaims.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -126,10 +129,59 @@ TEST_P(ClaimWindowsTest, ClaimListShowsClaimsAndExcludesDone)
     saveShot(window, QStringLiteral("TformClaimList"));
 
     boxes.expectInform(TformClaimList::OutputNotBuilt);
-    window.findChild<QPushButton*>(QStringLiteral("btnPrintSend"))->click();
-    boxes.expectInform(TformClaimList::OutputNotBuilt);
     window.findChild<QPushButton*>(QStringLiteral("btnReprint"))->click();
     boxes.verify();
+}
+
+TEST_P(ClaimWindowsTest, PrintSendDialogRefusesWhatCannotRun)
+{
+    insert(QStringLiteral("KVECR"), row({{"Code", "CLH"}, {"Name", "Prairie Clearinghouse"}, {"City", "Chicago"}, {"Submitter ID 1", "S1"},
+                                         {"Submitter ID 2", "R1"}, {"GroupPractice", false}}));
+    insert(QStringLiteral("KVECR"), row({{"Code", "OLD"}, {"Name", "Closed"}, {"Inactive", true}, {"GroupPractice", false}}));
+    insert(QStringLiteral("KVECR"), row({{"Code", "PRG"}, {"Name", "With program"}, {"Program File", "NOSUCH"}, {"GroupPractice", false}}));
+    QTemporaryDir programs;
+    ClaimPrintSend logic(*session, programs.path());
+    TformClaimPrint dialog(*session, logic);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Print/Send Claims"));
+    EXPECT_EQ(dialog.method->checkedId(), 0);                      // Paper preselected
+    EXPECT_FALSE(dialog.cbReceiver->isEnabled());
+    ASSERT_EQ(dialog.cbReceiver->count(), 3);                      // blank, CLH, PRG: not the inactive one
+    saveShot(dialog, QStringLiteral("TformClaimPrint"));
+
+    const struct {
+        int method;
+        const char* receiver;
+        const char* folder;
+        QString message;   // empty: accepted
+    } cases[] = {
+        {2, "", "/tmp", QString::fromLatin1(ClaimPrintSend::ClaimsManagerAbsent)},
+        {1, "", "/tmp", QString::fromLatin1(ClaimPrintSend::NoReceiver)},
+        {1, "PRG", "/tmp", QString::fromLatin1(ReceiverProgram::MissingMessage)},
+        {0, "", "", QString::fromLatin1(ClaimPrintSend::NoFolder)},
+        {1, "CLH", "/tmp", QString()},
+        {0, "", "/tmp", QString()},
+    };
+    for (const auto& k : cases) {
+        dialog.method->button(k.method)->setChecked(true);
+        dialog.cbReceiver->setCurrentIndex(dialog.cbReceiver->findData(QString::fromLatin1(k.receiver)));
+        dialog.edFolder->setText(QString::fromLatin1(k.folder));
+        dialog.setResult(QDialog::Rejected);
+        if (!k.message.isEmpty())
+            boxes.expectError(k.message);
+        dialog.btnOkClick();
+        boxes.verify();
+        EXPECT_EQ(dialog.result(), k.message.isEmpty() ? QDialog::Accepted : QDialog::Rejected) << k.receiver;
+    }
+    EXPECT_TRUE(dialog.cbReceiver->isEnabled() == false);
+    const ClaimPrintSend::Choice c = dialog.choice();
+    EXPECT_EQ(c.method, ClaimPrintSend::Method::Paper);
+    EXPECT_EQ(c.folder, QStringLiteral("/tmp"));
+
+    HeldBackClaim held{12, QStringLiteral("SMIJO000"), QStringLiteral("The claim has no diagnosis")};
+    TformHeldBackClaims list({held});
+    EXPECT_EQ(list.text->toPlainText(), QStringLiteral("Claim 12 (SMIJO000): The claim has no diagnosis\n"));
+    saveShot(list, QStringLiteral("TformHeldBackClaims"));
 }
 
 TEST_P(ClaimWindowsTest, ExcludeDoneIsKeptPerWorkstation)

@@ -1,0 +1,153 @@
+#include "TformClaimPrint.h"
+
+#include "MessageBoxes.h"
+#include "Session.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TformClaimPrint::TformClaimPrint(Session& session, ClaimPrintSend& logic, QWidget* parent)
+    : QDialog(parent), m_session(session), m_logic(logic)
+{
+    setObjectName(QStringLiteral("TformClaimPrint"));
+    setWindowTitle(QStringLiteral("Print/Send Claims"));
+    const ClaimPrintSend::Choice defaults = logic.defaults();
+    auto* outer = new QVBoxLayout(this);
+
+    auto* methods = new QGroupBox(QStringLiteral("Select claims with a billing method of:"), this);
+    auto* ml = new QVBoxLayout(methods);
+    method = new QButtonGroup(this);
+    int id = 0;
+    for (const char* caption : {"&Paper", "&Electronic", "&Transmit using Claims Manager"}) {
+        auto* b = new QRadioButton(QString::fromUtf8(caption), methods);
+        b->setObjectName(id == 0 ? QStringLiteral("rbPaper") : id == 1 ? QStringLiteral("rbElectronic") : QStringLiteral("rbClaimsManager"));
+        method->addButton(b, id++);
+        ml->addWidget(b);
+    }
+    method->button(0)->setChecked(true);
+    outer->addWidget(methods);
+
+    auto* form = new QFormLayout;
+    cbPosition = new QComboBox(this);
+    cbPosition->setObjectName(QStringLiteral("cbPosition"));
+    cbPosition->addItems({QStringLiteral("Primary"), QStringLiteral("Secondary"), QStringLiteral("Tertiary")});
+    cbPosition->setCurrentIndex(defaults.position - 1);
+    form->addRow(QStringLiteral("Pa&yer:"), cbPosition);
+    outer->addLayout(form);
+
+    auto* receiverBox = new QGroupBox(QStringLiteral(" Electronic Claim Receiver "), this);
+    auto* rl = new QVBoxLayout(receiverBox);
+    cbReceiver = new QComboBox(receiverBox);
+    cbReceiver->setObjectName(QStringLiteral("cbReceiver"));
+    cbReceiver->addItem(QString(), QString());
+    for (const ClaimPrintSend::Receiver& r : logic.receivers()) {
+        cbReceiver->addItem(QStringLiteral("%1  %2  %3  %4").arg(r.code, r.name.trimmed(), r.city.trimmed(), r.programFile), r.code);
+        if (r.code.compare(defaults.receiver, Qt::CaseInsensitive) == 0)
+            cbReceiver->setCurrentIndex(cbReceiver->count() - 1);
+    }
+    rl->addWidget(cbReceiver);
+    outer->addWidget(receiverBox);
+
+    auto* formBox = new QGroupBox(QStringLiteral(" Claim Form "), this);
+    auto* fl = new QVBoxLayout(formBox);
+    rbFullForm = new QRadioButton(QStringLiteral("&Whole form (plain paper, PDF records)"), formBox);
+    rbFullForm->setObjectName(QStringLiteral("rbFullForm"));
+    rbDataOnly = new QRadioButton(QStringLiteral("&Data only (pre-printed forms)"), formBox);
+    rbDataOnly->setObjectName(QStringLiteral("rbDataOnly"));
+    (defaults.fullForm ? rbFullForm : rbDataOnly)->setChecked(true);
+    fl->addWidget(rbFullForm);
+    fl->addWidget(rbDataOnly);
+    outer->addWidget(formBox);
+
+    auto* folderRow = new QHBoxLayout;
+    auto* folderLabel = new QLabel(QStringLiteral("&Folder:"), this);
+    edFolder = new QLineEdit(defaults.folder, this);
+    edFolder->setObjectName(QStringLiteral("edFolder"));
+    folderLabel->setBuddy(edFolder);
+    auto* browse = new QPushButton(QStringLiteral("..."), this);
+    browse->setObjectName(QStringLiteral("btnBrowse"));
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Folder"), edFolder->text());
+        if (!dir.isEmpty())
+            edFolder->setText(dir);
+    });
+    folderRow->addWidget(folderLabel);
+    folderRow->addWidget(edFolder, 1);
+    folderRow->addWidget(browse);
+    outer->addLayout(folderRow);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOk"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &TformClaimPrint::btnOkClick);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    outer->addWidget(buttons);
+
+    connect(method, &QButtonGroup::idToggled, this, [this](int, bool) { enableParts(); });
+    enableParts();
+}
+
+void TformClaimPrint::enableParts()
+{
+    cbReceiver->setEnabled(method->checkedId() == 1);
+    rbFullForm->setEnabled(method->checkedId() == 0);
+    rbDataOnly->setEnabled(method->checkedId() == 0);
+}
+
+ClaimPrintSend::Choice TformClaimPrint::choice() const
+{
+    ClaimPrintSend::Choice c;
+    c.method = method->checkedId() == 1 ? ClaimPrintSend::Method::Electronic
+               : method->checkedId() == 2 ? ClaimPrintSend::Method::ClaimsManager
+                                          : ClaimPrintSend::Method::Paper;
+    c.position = cbPosition->currentIndex() + 1;
+    c.receiver = cbReceiver->currentData().toString();
+    c.fullForm = rbFullForm->isChecked();
+    c.folder = edFolder->text().trimmed();
+    return c;
+}
+
+void TformClaimPrint::btnOkClick()
+{
+    if (const auto refusal = m_logic.check(choice())) {
+        m_session.boxes().error(*refusal);
+        return;
+    }
+    accept();
+}
+
+TformHeldBackClaims::TformHeldBackClaims(const QList<HeldBackClaim>& claims, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TformHeldBackClaims"));
+    setWindowTitle(QStringLiteral("Claims Held Back"));
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(new QLabel(QStringLiteral("These claims were not billed and stay Ready To Send:"), this));
+    text = new QPlainTextEdit(ClaimBilling::heldBackText(claims), this);
+    text->setObjectName(QStringLiteral("txtHeldBack"));
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    outer->addWidget(text, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    auto* save = buttons->addButton(QStringLiteral("&Save..."), QDialogButtonBox::ActionRole);
+    connect(save, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save"), QStringLiteral("held-back-claims.txt"));
+        if (path.isEmpty())
+            return;
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Text))
+            f.write(text->toPlainText().toUtf8());
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    outer->addWidget(buttons);
+    resize(640, 320);
+}
