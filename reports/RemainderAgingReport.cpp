@@ -50,8 +50,9 @@ RemainderAgingReport::Cursor::Cursor(Connection& c, Kind kind, bool byStatement,
     const QString from = QStringLiteral("KVTRN t LEFT JOIN KVPAT p ON %1 = %2")
                              .arg(SliceQuery::key(c, QStringLiteral("KVPAT"), QStringLiteral("Chart Number"), true, QStringLiteral("p")),
                                   chartKey);
+    // Compared in money ticks: the stored doubles of a settled charge may not add up to exactly 0.
     QString where = QStringLiteral("t.[Chart Number] IS NOT NULL AND %1 AND %2 <> 0")
-                        .arg(TransactionTypes::sqlCharge(QStringLiteral("t.[Transaction Type]")), remainder);
+                        .arg(TransactionTypes::sqlCharge(QStringLiteral("t.[Transaction Type]")), moneyTicksSql(c.kind(), remainder));
     QList<Value> params;
     if (kind != Kind::AppliedPayment) {
         // The charge's own flags decide what the guarantor owes now.
