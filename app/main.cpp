@@ -24,10 +24,12 @@
 #include "Startup.h"
 #include "TMainForm.h"
 #include "TformBackupData.h"
+#include "TformQuickBalance.h"
 #include "TformSplashCommon.h"
 #include "TransactionWindows.h"
 #include "TutorialData.h"
 #include "TutorialPractice.h"
+#include "WorkListWindows.h"
 
 #include "Clock.h"
 
@@ -70,7 +72,9 @@ int main(int argc, char* argv[])
     registerTransactionWindows();
     registerDepositWindows();
     registerReportWindows();
+    registerBalanceWindows();
     registerClaimWindows();
+    registerWorkListWindows();
     registerSecurityWindows();
     registerBackupWindows();
 

@@ -44,6 +44,10 @@ struct Outcome {
 using Writer = std::function<int(const Report::Document& document, QString* error)>;
 Outcome printBatch(Session& session, std::int64_t batch, const Writer& write);
 
+// The guarantor's statements that are not Done, in statement number order: what a quick print of the
+// guarantor's account shows.
+QList<std::int64_t> openStatementsOf(Connection& c, const QString& guarantor);
+
 QString noBatchMessage(std::int64_t batch);
 QString nothingToPrintMessage(std::int64_t batch);
 
