@@ -25,7 +25,8 @@ namespace ReportCommand {
 const char* const Details =
     "<name> is one of the names --list prints (quote names with blanks). Aging reports age to\n"
     "--to (default today); day sheets cover --from to --to (either alone: that day; neither:\n"
-    "today). Dates are YYYY-MM-DD or MM/DD/YYYY. The format follows --format, else the file's\n"
+    "today); the login and audit logs cover the dates given (none: all of the log), and the audit\n"
+    "reports narrow to --table NAME (KVPAT, KVTRN, ...) and --user CODE. Dates are YYYY-MM-DD or MM/DD/YYYY. The format follows --format, else the file's\n"
     "extension (.csv: CSV, anything else: PDF). The file is written under a temporary name and\n"
     "renamed when complete, so a failed run leaves nothing under FILE.\n";
 
@@ -61,7 +62,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
     QStringList positional;
     QHash<QString, QString> options;
     static const QStringList valued = {QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("format"),
-                                       QStringLiteral("out"), QStringLiteral("pg")};
+                                       QStringLiteral("out"), QStringLiteral("pg"), QStringLiteral("table"),
+                                       QStringLiteral("user")};
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (arg == u"--list") {
@@ -108,6 +110,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return usage(err, QStringLiteral("--%1 is a date, YYYY-MM-DD or MM/DD/YYYY").arg(key));
         (key == u"from" ? request.from : request.to) = *date;
     }
+    request.table = options.value(QStringLiteral("table"));
+    request.user = options.value(QStringLiteral("user"));
     if (const QString wrong = ReportCatalog::check(*entry, request); !wrong.isEmpty())
         return usage(err, wrong);
     const QString outPath = QDir::cleanPath(QDir::current().absoluteFilePath(options.value(QStringLiteral("out"))));

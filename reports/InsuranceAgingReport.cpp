@@ -186,3 +186,66 @@ Document InsuranceAgingReport::document(int sliceRows) const
     });
     return b.build();
 }
+
+QList<InsuranceAgingReport::CarrierTotal> InsuranceAgingReport::carrierTotals() const
+{
+    Connection& c = m_session.connection();
+    const int buckets = m_columns.count();
+    const QStringList sums = AgingColumns::bucketSumsSql(buckets, QStringLiteral("t.[Date From]"), QStringLiteral("1 = 1"),
+                                                         moneyTicksSql(c.kind(), ReportRows::chargeRemainderSql(QStringLiteral("t"))));
+    const QString carrierKey = SliceQuery::key(c, QStringLiteral("KVCAS"), QStringLiteral("Insurance Carrier #%1").arg(m_position),
+                                               true, QStringLiteral("c"));
+    QList<Value> params = AgingColumns::bucketParams(m_columns.cutoffs(m_asOf));
+    params << true << false;
+    Statement& st = c.cached(QStringLiteral("SELECT MIN(c.[Insurance Carrier #%1]), MIN(i.[Name]), %2 FROM %3 WHERE %4 GROUP BY %5 ORDER BY %5")
+                                 .arg(m_position)
+                                 .arg(sums.join(QStringLiteral(", ")), fromClause(c, m_position), whereClause(m_position), carrierKey));
+    st.reset();
+    for (int p = 0; p < params.size(); ++p)
+        st.bind(p, params[p]);
+    QList<CarrierTotal> out;
+    while (st.next()) {
+        CarrierTotal line;
+        line.carrier = rightTrimmed(st.value(0).toString());
+        line.name = rightTrimmed(st.value(1).toString());
+        for (int i = 0; i < buckets; ++i) {
+            line.buckets << Currency::fromRaw(st.value(2 + i, FieldType::Integer).toInt());
+            line.total += line.buckets.back();
+        }
+        out << line;
+    }
+    st.reset();
+    return out;
+}
+
+Document InsuranceAgingReport::summaryDocument() const
+{
+    const QString heading = summaryTitle(m_position);
+    ReportBuilder b(heading);
+    b.orientation(Orientation::Landscape);
+    PatientLedgerReport::beginDocument(b, m_session, heading, QStringLiteral("Aged as of ") + formatMmDdYyyy(m_asOf));
+    const QStringList captions = m_columns.captions();
+    TableBuilder& t = b.table();
+    t.column(QStringLiteral("Carrier"), ColumnType::Text, 1.0).column(QStringLiteral("Name"), ColumnType::Text, 3.0);
+    for (const QString& caption : captions)
+        t.column(caption, ColumnType::Money, 1.2, true);
+    t.column(QStringLiteral("Total"), ColumnType::Money, 1.3, true);
+    // One line per carrier: few enough to keep.
+    const QList<CarrierTotal> lines = carrierTotals();
+    QList<Currency> totals(m_columns.count() + 1);
+    for (const CarrierTotal& line : lines) {
+        QList<Cell> cells = {line.carrier.isEmpty() ? QStringLiteral("(none)") : line.carrier, line.name};
+        for (int i = 0; i < line.buckets.size(); ++i) {
+            cells << line.buckets[i];
+            totals[i] += line.buckets[i];
+        }
+        cells << line.total;
+        totals.back() += line.total;
+        t.row(cells);
+    }
+    t.totals(QStringLiteral("Report Aging Totals")).emptyText(QStringLiteral("No charge is waiting on this carrier position."));
+    QStringList summaryCaptions = captions;
+    summaryCaptions << QStringLiteral("Total");
+    AgingColumns::addSummary(b, summaryCaptions, [totals] { return totals; });
+    return b.build();
+}

@@ -48,6 +48,17 @@ public:
     QList<Currency> totals() const;
     Report::Document document(int sliceRows = 1000) const;
 
+    // The summary: one line per carrier with its bucket sums and total, the same charges as the
+    // report's lines. "Primary Insurance Aging Summary" and so on.
+    static QString summaryTitle(int position) { return title(position) + QStringLiteral(" Summary"); }
+    struct CarrierTotal {
+        QString carrier, name;
+        QList<Currency> buckets;
+        Currency total;
+    };
+    QList<CarrierTotal> carrierTotals() const;
+    Report::Document summaryDocument() const;
+
 private:
     Session& m_session;
     int m_position;

@@ -2,10 +2,13 @@
 
 #include "DaySheetReport.h"
 #include "DepositListReport.h"
+#include "DepositBalanceReports.h"
 #include "InsuranceAgingReport.h"
 #include "PatientAgingReport.h"
 #include "PermissionItems.h"
 #include "PracticeAnalysisReport.h"
+#include "RemainderAgingReport.h"
+#include "SecurityReports.h"
 #include "Session.h"
 #include "Settings.h"
 #include "UnappliedReport.h"
@@ -19,12 +22,23 @@ const QList<Entry>& entries()
         {InsuranceAgingReport::title(1), PermissionItems::InsuranceAgingReports, Criteria::AsOf},
         {InsuranceAgingReport::title(2), PermissionItems::InsuranceAgingReports, Criteria::AsOf},
         {InsuranceAgingReport::title(3), PermissionItems::InsuranceAgingReports, Criteria::AsOf},
+        {InsuranceAgingReport::summaryTitle(1), PermissionItems::InsuranceAgingReports, Criteria::AsOf},
+        {InsuranceAgingReport::summaryTitle(2), PermissionItems::InsuranceAgingReports, Criteria::AsOf},
+        {InsuranceAgingReport::summaryTitle(3), PermissionItems::InsuranceAgingReports, Criteria::AsOf},
+        {RemainderAgingReport::title(RemainderAgingReport::Kind::Remainder), PermissionItems::AgingReports, Criteria::AsOf},
+        {RemainderAgingReport::title(RemainderAgingReport::Kind::RemainderDetail), PermissionItems::AgingReports, Criteria::AsOf},
+        {RemainderAgingReport::title(RemainderAgingReport::Kind::AppliedPayment), PermissionItems::AgingReports, Criteria::AsOf},
         {DaySheetReport::title(DaySheetReport::Kind::Patient), PermissionItems::PatientDaySheet, Criteria::DateRange, true},
         {DaySheetReport::title(DaySheetReport::Kind::Procedure), PermissionItems::ProcedureDaySheet, Criteria::DateRange, true},
         {DaySheetReport::title(DaySheetReport::Kind::Payment), PermissionItems::PaymentDaySheet, Criteria::DateRange, true},
         {PracticeAnalysisReport::title(), PermissionItems::PracticeAnalysis, Criteria::DateRange},
         {UnappliedReport::title(), PermissionItems::UnappliedPayments, Criteria::None},
         {DepositListReport::title(), PermissionItems::PrintDeposit, Criteria::DateRange},
+        {UnappliedDepositsReport::title(), PermissionItems::UnappliedDeposits, Criteria::None},
+        {QuickBalanceListReport::title(), PermissionItems::GuarantorQuickBalance, Criteria::None},
+        {SecurityReports::loginTitle(), PermissionItems::LoginLogoutReport, Criteria::DateRange, false, true, false},
+        {SecurityReports::permissionsTitle(), PermissionItems::SecurityPermissionsReport, Criteria::None},
+        {SecurityReports::auditTitle(), PermissionItems::DataAuditReport, Criteria::DateRange, false, true, true},
     };
     return list;
 }
@@ -51,6 +65,8 @@ std::optional<Entry> find(const QString& name)
 
 QString check(const Entry& entry, const Request& request)
 {
+    if ((!entry.tableOption && !request.table.trimmed().isEmpty()) || (!entry.userOption && !request.user.trimmed().isEmpty()))
+        return TakesNoTableOrUser;
     if (entry.criteria == Criteria::None)
         return request.from.isValid() || request.to.isValid() ? TakesNoDates : QString();
     if (entry.criteria == Criteria::AsOf)
@@ -64,9 +80,28 @@ Report::Document build(Session& session, const Entry& entry, const Request& requ
 {
     if (entry.name == u"Patient Aging")
         return PatientAgingReport(session, request.to).document();
-    for (int position = 1; position <= 3; ++position)
+    for (int position = 1; position <= 3; ++position) {
         if (entry.name == InsuranceAgingReport::title(position))
             return InsuranceAgingReport(session, position, request.to).document();
+        if (entry.name == InsuranceAgingReport::summaryTitle(position))
+            return InsuranceAgingReport(session, position, request.to).summaryDocument();
+    }
+    for (auto kind : {RemainderAgingReport::Kind::Remainder, RemainderAgingReport::Kind::RemainderDetail,
+                      RemainderAgingReport::Kind::AppliedPayment})
+        if (entry.name == RemainderAgingReport::title(kind))
+            return RemainderAgingReport(session, kind, request.to).document();
+    if (entry.name == UnappliedDepositsReport::title())
+        return UnappliedDepositsReport(session).document();
+    if (entry.name == QuickBalanceListReport::title())
+        return QuickBalanceListReport(session).document();
+    if (entry.name == SecurityReports::permissionsTitle())
+        return SecurityReports::permissionsDocument(session);
+    // The logs take the range as given: one end open when only the other is.
+    const SecurityReports::Filter filter{request.from, request.to, request.table, request.user};
+    if (entry.name == SecurityReports::loginTitle())
+        return SecurityReports::loginDocument(session, filter);
+    if (entry.name == SecurityReports::auditTitle())
+        return SecurityReports::auditDocument(session, filter);
     // A range with one date given: that day.
     const QDate from = request.from.isValid() ? request.from : request.to;
     const QDate to = request.to.isValid() ? request.to : from;
@@ -105,6 +140,10 @@ Request remembered(Settings& settings, const Entry& entry, const QString& user, 
             r.from = r.to;
         r.currentUserOnly = settings.readBool(key, QStringLiteral("Current User Only"));
     }
+    if (entry.tableOption)
+        r.table = settings.readString(key, QStringLiteral("Table"));
+    if (entry.userOption)
+        r.user = settings.readString(key, QStringLiteral("User"));
     return r;
 }
 
@@ -116,6 +155,10 @@ void remember(Settings& settings, const Entry& entry, const QString& user, const
         settings.writeString(key, QStringLiteral("From"), request.from.toString(Qt::ISODate));
         settings.writeBool(key, QStringLiteral("Current User Only"), request.currentUserOnly);
     }
+    if (entry.tableOption)
+        settings.writeString(key, QStringLiteral("Table"), request.table.trimmed().toUpper());
+    if (entry.userOption)
+        settings.writeString(key, QStringLiteral("User"), request.user.trimmed().toUpper());
 }
 
 } // namespace ReportCatalog

@@ -22,12 +22,16 @@ struct Entry {
     int permission = 0;
     Criteria criteria = Criteria::AsOf;
     bool currentUserOption = false;   // "only the lines I entered" applies
+    bool userOption = false;          // narrows to one user's entries (the logs)
+    bool tableOption = false;         // narrows to one table's changes (the audit log)
 };
 
 struct Request {
     QDate from;   // date ranges; empty: the program date
     QDate to;     // date ranges' end, or the date an aging report ages to; empty: the program date
     bool currentUserOnly = false;
+    QString table;   // a table's name ("KVPAT"): reports with tableOption only
+    QString user;    // a login name: reports with userOption only
 };
 
 const QList<Entry>& entries();
@@ -47,6 +51,8 @@ void remember(Settings& settings, const Entry& entry, const QString& user, const
 
 inline const QString TakesNoDates = QStringLiteral("This report lists what is open now: give it no dates.");
 inline const QString ReversedDates = QStringLiteral("The From date cannot be after the To date.");
+inline const QString TakesNoTableOrUser =
+    QStringLiteral("Only the login and audit logs can be narrowed to a user, and only the audit log to a table.");
 inline const QString AgingTakesNoStart =
     QStringLiteral("An aging report ages to one date: give only the To date (--to), not a From date.");
 inline QString unknownMessage(const QString& name)

@@ -39,4 +39,21 @@ private:
     std::optional<Report::TableItem> m_pending;
 };
 
+// Rows without groups, each made by the source; it answers false after the last row.
+class PlainRows final : public Report::RowCursor
+{
+public:
+    using Source = std::function<bool(QList<Report::Cell>& cells)>;
+    explicit PlainRows(Source source) : m_source(std::move(source)) {}
+    bool next(Report::TableItem& item) override
+    {
+        item.kind = Report::TableItem::Kind::Row;
+        item.cells.clear();
+        return m_source(item.cells);
+    }
+
+private:
+    Source m_source;
+};
+
 } // namespace ReportRows

@@ -90,6 +90,7 @@ inline constexpr int PracticeAnalysis = 98;
 inline constexpr int PracticeAnalysisTotals = 99;
 inline constexpr int InsuranceAnalysis = 100;
 inline constexpr int PatientLedger = 112;
+inline constexpr int DataAuditReport = 113;
 inline constexpr int StatementsReport = 115;
 inline constexpr int AgingReports = 154;
 inline constexpr int PatientLedgerTotals = 156;
@@ -99,6 +100,8 @@ inline constexpr int UnappliedPayments = 225;
 inline constexpr int UnappliedDeposits = 226;
 inline constexpr int PatientCollectionReport = 227;
 inline constexpr int PrintGrid = 231;
+inline constexpr int LoginLogoutReport = 249;
+inline constexpr int SecurityPermissionsReport = 250;
 inline constexpr int AdministrativeDashboard = 323;
 // Windows
 inline constexpr int ClearWindowPositions = 130;

@@ -115,6 +115,18 @@ void registerReportWindows()
         {"ProcedureDaySheet", "Procedure Day Sheet"},
         {"PaymentDaySheet", "Payment Day Sheet"},
         {"AnalysisReports", "Practice Analysis"},
+        {"PatientRemainderAging", "Patient Remainder Aging"},
+        {"PatientRemainderAgingDetail", "Patient Remainder Aging Detail"},
+        {"PatientAgingApplied", "Patient Aging Applied Payment"},
+        {"PrimaryInsuranceAgingSummary", "Primary Insurance Aging Summary"},
+        {"SecondaryInsuranceAgingSummary", "Secondary Insurance Aging Summary"},
+        {"TertiaryInsuranceAgingSummary", "Tertiary Insurance Aging Summary"},
+        {"UnappliedPaymentsReport", "Unapplied Payments/Adjustments"},
+        {"UnappliedDepositsReport", "Unapplied Deposits"},
+        {"GuarantorQuickBalanceList", "Guarantor Quick Balance List"},
+        {"LoginLogoutReport", "Login/Logout Report"},
+        {"SecurityPermissionsReport", "Security Permissions Report"},
+        {"AuditReports", "Data Audit Report"},
     };
     for (const auto& c : catalogue)
         WorkspaceWindows::add(QString::fromLatin1(c.command), [report = QString::fromLatin1(c.report)](WorkspaceContext& context) {

@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,7 +34,8 @@ TformReportCriteria::TformReportCriteria(Session& session, const ReportCatalog::
     if (entry.criteria == ReportCatalog::Criteria::DateRange) {
         m_from = dateEdit(last.from, QStringLiteral("edDateFrom"), this);
         m_to = dateEdit(last.to, QStringLiteral("edDateTo"), this);
-        form->addRow(QStringLiteral("Dates of service &from:"), m_from);
+        // The logs are dated by when things happened, not by dates of service.
+        form->addRow(entry.userOption ? QStringLiteral("Dates &from:") : QStringLiteral("Dates of service &from:"), m_from);
         form->addRow(QStringLiteral("&to:"), m_to);
         if (entry.currentUserOption) {
             m_currentUser = new QCheckBox(QStringLiteral("Only the lines I &entered"), this);
@@ -41,6 +43,20 @@ TformReportCriteria::TformReportCriteria(Session& session, const ReportCatalog::
             m_currentUser->setChecked(last.currentUserOnly);
             m_currentUser->setEnabled(!session.userCode().isEmpty());
             form->addRow(QString(), m_currentUser);
+        }
+        if (entry.userOption) {
+            m_user = new QLineEdit(last.user, this);
+            m_user->setObjectName(QStringLiteral("edUser"));
+            m_user->setMaxLength(10);
+            m_user->setPlaceholderText(QStringLiteral("every user"));
+            form->addRow(QStringLiteral("&User:"), m_user);
+        }
+        if (entry.tableOption) {
+            m_table = new QLineEdit(last.table, this);
+            m_table->setObjectName(QStringLiteral("edTable"));
+            m_table->setMaxLength(8);
+            m_table->setPlaceholderText(QStringLiteral("every table"));
+            form->addRow(QStringLiteral("T&able:"), m_table);
         }
     } else if (entry.criteria == ReportCatalog::Criteria::AsOf) {
         m_to = dateEdit(last.to, QStringLiteral("edAgeTo"), this);
@@ -61,6 +77,10 @@ ReportCatalog::Request TformReportCriteria::request() const
         r.to = m_to->date();
     if (m_from)
         r.from = m_from->date();
+    if (m_user)
+        r.user = m_user->text().trimmed();
+    if (m_table)
+        r.table = m_table->text().trimmed();
     r.currentUserOnly = m_currentUser && m_currentUser->isEnabled() && m_currentUser->isChecked();
     return r;
 }

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QDateEdit;
+class QLineEdit;
 class Session;
 
 // The criteria of a report of the Reports menu: the date an aging report ages to, or the dates of
@@ -22,6 +23,8 @@ public:
     QDateEdit* fromEdit() const { return m_from; }
     QDateEdit* toEdit() const { return m_to; }
     QCheckBox* currentUserBox() const { return m_currentUser; }
+    QLineEdit* userEdit() const { return m_user; }
+    QLineEdit* tableEdit() const { return m_table; }
 
     void done(int result) override;
 
@@ -31,4 +34,6 @@ private:
     QDateEdit* m_from = nullptr;
     QDateEdit* m_to = nullptr;
     QCheckBox* m_currentUser = nullptr;
+    QLineEdit* m_user = nullptr;
+    QLineEdit* m_table = nullptr;
 };

@@ -297,6 +297,18 @@ TEST_P(TollmarkctlTest, WritesReportsAsPdfOrCsvAndRefusesBadRequests)
     ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
     EXPECT_TRUE(csvFile.readLine().contains("Code,Date,Entry,Chart,Patient,Description,Provider,Amount"));
 
+    // The audit log narrowed to a table and a user who never changed anything: written, with its
+    // header alone.
+    const QString audit = QDir(out).filePath(QStringLiteral("audit.csv"));
+    r = report(QStringLiteral("Data Audit Report"), {QStringLiteral("--table"), QStringLiteral("kvpat"), QStringLiteral("--user"),
+                                                     QStringLiteral("nobody"), QStringLiteral("--out"), audit});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile auditFile(audit);
+    ASSERT_TRUE(auditFile.open(QIODevice::ReadOnly));
+    const QByteArray auditText = auditFile.readAll();
+    EXPECT_TRUE(auditText.contains("Date and Time,Table,Event,Record,User,Values"));
+    EXPECT_EQ(auditText.count('\n'), 1);
+
     // Refused, each with its message and nothing written under the file's name.
     const QString refused = QDir(out).filePath(QStringLiteral("refused.pdf"));
     const struct {
@@ -313,6 +325,8 @@ TEST_P(TollmarkctlTest, WritesReportsAsPdfOrCsvAndRefusesBadRequests)
          "--from is a date"},
         {QStringLiteral("Patient Day Sheet"), {QStringLiteral("--format"), QStringLiteral("xls"), QStringLiteral("--out"), refused}, 2,
          "--format is pdf or csv"},
+        {QStringLiteral("Patient Aging"), {QStringLiteral("--user"), QStringLiteral("ANN"), QStringLiteral("--out"), refused}, 2,
+         "Only the login and audit logs can be narrowed to a user"},
         {QStringLiteral("Patient Aging"), {QStringLiteral("--out"), QDir(out).filePath(QStringLiteral("missing/folder/a.pdf"))}, 1,
          "cannot write"},
         {QStringLiteral("Patient Aging"), {QStringLiteral("--out"), out}, 1, "cannot write"},
@@ -324,7 +338,8 @@ TEST_P(TollmarkctlTest, WritesReportsAsPdfOrCsvAndRefusesBadRequests)
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(refused));
     }
-    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList({QStringLiteral("aging.pdf"), QStringLiteral("payments.csv")}));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files),
+              QStringList({QStringLiteral("aging.pdf"), QStringLiteral("audit.csv"), QStringLiteral("payments.csv")}));
 }
 
 namespace {

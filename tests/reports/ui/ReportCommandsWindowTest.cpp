@@ -43,14 +43,17 @@ TEST_P(ReportCommandsWindowTest, ReportsAskTheirCriteriaAndOpenInThePreview)
     main.resize(1300, 900);
     main.show();
     for (const char* id : {"PatientAging", "PrimaryInsuranceAging", "SecondaryInsuranceAging", "TertiaryInsuranceAging",
-                           "PatientDaySheet", "ProcedureDaySheet", "PaymentDaySheet"}) {
+                           "PatientDaySheet", "ProcedureDaySheet", "PaymentDaySheet", "PatientRemainderAging",
+                           "PatientRemainderAgingDetail", "PatientAgingApplied", "PrimaryInsuranceAgingSummary",
+                           "UnappliedPaymentsReport", "UnappliedDepositsReport", "GuarantorQuickBalanceList", "AuditReports",
+                           "LoginLogoutReport", "SecurityPermissionsReport"}) {
         ASSERT_NE(main.action(QString::fromLatin1(id)), nullptr) << id;
         EXPECT_TRUE(main.action(QString::fromLatin1(id))->isEnabled()) << id;
     }
-    QAction* remainder = main.action(QStringLiteral("PatientRemainderAging"));
-    ASSERT_NE(remainder, nullptr);
-    EXPECT_FALSE(remainder->isEnabled());
-    EXPECT_TRUE(remainder->toolTip().contains(MainCommands::notAvailableTip()));
+    QAction* collections = main.action(QStringLiteral("CollectionReports"));
+    ASSERT_NE(collections, nullptr);
+    EXPECT_FALSE(collections->isEnabled());
+    EXPECT_TRUE(collections->toolTip().contains(MainCommands::notAvailableTip()));
 
     // Reversed dates first (refused, the dialog stays), then the last month of the tutorial's data.
     const QDate to = TcpQuery::scalar(session->practice(), QStringLiteral("SELECT MAX([Date From]) FROM KVTRN")).toDate();
