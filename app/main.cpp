@@ -21,6 +21,7 @@
 #include "SecurityWindows.h"
 #include "Settings.h"
 #include "ShellSession.h"
+#include "StatementWindows.h"
 #include "Startup.h"
 #include "TMainForm.h"
 #include "TformBackupData.h"
@@ -71,6 +72,7 @@ int main(int argc, char* argv[])
     registerDepositWindows();
     registerReportWindows();
     registerClaimWindows();
+    registerStatementWindows();
     registerSecurityWindows();
     registerBackupWindows();
 

@@ -399,21 +399,11 @@ void billingUpdate(Session& s, const QList<std::int64_t>& statements, const QDat
 
 namespace {
 
-// A batch's statements written by `write` and then, when asked, billed with `method`.
-Outcome billBatch(Session& s, std::int64_t batch, bool update, const QString& method,
-                  const std::function<int(const QList<std::int64_t>&, const QDate&, QString*)>& write)
+// Statements written by `write` and then, when asked, billed with `method` in `batch`.
+Outcome billStatements(Session& s, const QList<std::int64_t>& statements, std::int64_t batch, bool update, const QString& method,
+                       const std::function<int(const QList<std::int64_t>&, const QDate&, QString*)>& write)
 {
     Outcome out;
-    Connection& c = s.connection();
-    if (!batchExists(c, batch)) {
-        out.error = noBatchMessage(batch);
-        return out;
-    }
-    const QList<std::int64_t> statements = statementsOfBatch(c, batch);
-    if (statements.isEmpty()) {
-        out.error = nothingToPrintMessage(batch);
-        return out;
-    }
     const QDate billingDate = s.clock().today();
     out.statements = int(statements.size());
     QString error;
@@ -430,6 +420,23 @@ Outcome billBatch(Session& s, std::int64_t batch, bool update, const QString& me
         out.error = e.text();
     }
     return out;
+}
+
+Outcome billBatch(Session& s, std::int64_t batch, bool update, const QString& method,
+                  const std::function<int(const QList<std::int64_t>&, const QDate&, QString*)>& write)
+{
+    Outcome out;
+    Connection& c = s.connection();
+    if (!batchExists(c, batch)) {
+        out.error = noBatchMessage(batch);
+        return out;
+    }
+    const QList<std::int64_t> statements = statementsOfBatch(c, batch);
+    if (statements.isEmpty()) {
+        out.error = nothingToPrintMessage(batch);
+        return out;
+    }
+    return billStatements(s, statements, batch, update, method, write);
 }
 
 const QString PrintKey = QStringLiteral("Statement Print");
@@ -449,6 +456,15 @@ Outcome printBatch(Session& s, std::int64_t batch, const Writer& write, const Se
                      [&](const QList<std::int64_t>& statements, const QDate& billingDate, QString* error) {
                          return write(document(s, statements, billingDate, options.excludePaidBilled), error);
                      });
+}
+
+Outcome printStatements(Session& s, const QList<std::int64_t>& statements, std::int64_t batch, const Writer& write,
+                        const SendOptions& options)
+{
+    return billStatements(s, statements, batch, options.update, QStringLiteral("P"),
+                          [&](const QList<std::int64_t>& list, const QDate& billingDate, QString* error) {
+                              return write(document(s, list, billingDate, options.excludePaidBilled), error);
+                          });
 }
 
 QString formatCode(ElectronicFormat format)

@@ -78,6 +78,10 @@ Outcome sendBatch(Session& session, std::int64_t batch, const QString& path, con
 // The same for paper through `write`, honouring the options' update and exclusion.
 Outcome printBatch(Session& session, std::int64_t batch, const Writer& write, const SendOptions& options);
 
+// Given statements on paper (a rebill, one guarantor's statement), billed in `batch` when asked.
+Outcome printStatements(Session& session, const QList<std::int64_t>& statements, std::int64_t batch, const Writer& write,
+                        const SendOptions& options);
+
 QString noBatchMessage(std::int64_t batch);
 QString nothingToPrintMessage(std::int64_t batch);
 
