@@ -291,7 +291,7 @@ void statementPages(ReportBuilder& b, Session& s, const Address& practice, std::
         b.text(data->comment);
 
     // The slip to tear off and send back.
-    FormBuilder& slip = b.inlineForm(52);
+    FormBuilder& slip = b.bottomForm(52);
     slip.line(0, 3, 190.5, 3, 0.3, true);
     slip.caption(0, 5, 190, QStringLiteral("Please detach and return this portion with your payment."),
                  {FontRole::Small, false, Align::Center});

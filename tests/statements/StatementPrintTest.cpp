@@ -1,5 +1,6 @@
 #include "FixedSession.h"
 #include "PostingFixture.h"
+#include "ReportLayout.h"
 #include "RowQueries.h"
 #include "ScriptedMessageBoxes.h"
 #include "Settings.h"
@@ -233,6 +234,42 @@ TEST_P(StatementPrintTest, SendOptionsAreRemembered)
     EXPECT_FALSE(again.excludePaidBilled);
     EXPECT_EQ(again.folder, QStringLiteral("/srv/statements"));
     EXPECT_EQ(formatCode(again.format), QStringLiteral("R"));
+}
+
+// The tear-off slip sits at the foot of the statement's last page, where it is torn off; when the
+// lines leave no room for it there, it goes to the foot of a page of its own.
+TEST_P(StatementPrintTest, SlipSitsAtThePageFootOrOnAPageOfItsOwn)
+{
+    const QString slipText = QStringLiteral("Please detach and return this portion with your payment.");
+    struct Case {
+        int charges;
+        int pages;
+        bool slipAlone;   // on a page without lines of the statement
+    };
+    for (const Case& k : {Case{1, 1, false}, Case{12, 1, false}, Case{24, 2, true}, Case{45, 2, false}}) {
+        SCOPED_TRACE(k.charges);
+        const std::int64_t n = statement("1", 0, 10.0);
+        for (int i = 1; i < k.charges; ++i)
+            addCharge(QStringLiteral("GUAR0000"), caseNumber, 10.0, {{"Statement Number", n}, {"Description", "Office visit"}});
+        const Report::Document d = document(*session, {n}, clock.today());
+        Report::ApproximateMeasure measure;
+        const QList<Report::LaidOutPage> pages = Report::ReportLayout(d, measure).pages();
+        EXPECT_EQ(pages.size(), k.pages);
+        const Report::LaidOutPage& last = pages.back();
+        const QRectF content = d.page.contentRect();
+        double slipTop = -1;
+        bool rowsOnLast = false;
+        for (const Report::PageItem& item : last.items) {
+            if (item.text == slipText)
+                slipTop = item.rect.top();
+            rowsOnLast = rowsOnLast || item.part == Report::PageItem::Part::Row;
+        }
+        ASSERT_GE(slipTop, 0) << "no slip on the last page";
+        // The slip's caption is a few millimetres into its block, which ends at the content's foot.
+        EXPECT_NEAR(slipTop, content.bottom() - 52 + 5, 1.0);
+        EXPECT_EQ(!rowsOnLast, k.slipAlone);
+        TcpQuery::exec(db(), QStringLiteral("DELETE FROM KVTRN"));
+    }
 }
 
 TM_ENGINE_TEST_SUITE(StatementPrintTest);

@@ -6,6 +6,7 @@
 #include "GuiApplication.h"
 #include "ListCursor.h"
 #include "ListGrid.h"
+#include "PdfRenderer.h"
 #include "PostingFixture.h"
 #include "RowQueries.h"
 #include "ScriptedMessageBoxes.h"
@@ -245,6 +246,22 @@ TEST_P(StatementWindowsTest, StatusAndFilterDialogs)
     filter.findChild<QPushButton*>(QStringLiteral("btnDefaults"))->click();
     QList<Value> params;
     EXPECT_TRUE(filter.filter().expression(params).isEmpty());
+}
+
+// The printed statement as a PDF: a statement whose lines fill the first page puts its slip on a
+// second page. With TOLLMARK_SHOTS set the file stays there to be looked at.
+TEST_P(StatementWindowsTest, PrintedStatementWithAFullPage)
+{
+    QList<double> owed;
+    for (int i = 0; i < 24; ++i)
+        owed << 10.0 + i;
+    const std::int64_t n = statement("1", 0, owed);
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVSTA SET [Comment] = 'Thank you for your payment.' WHERE [Statement Number] = ?"),
+                   {n});
+    const QString shots = qEnvironmentVariable("TOLLMARK_SHOTS");
+    const QString path = (shots.isEmpty() ? dir.path() : shots) + QStringLiteral("/statement-full-page.pdf");
+    QString error;
+    EXPECT_EQ(PdfRenderer::save(StatementPrint::document(*session, {n}, clock.today()), path, &error), 2) << error.toStdString();
 }
 
 TM_ENGINE_TEST_SUITE(StatementWindowsTest);
