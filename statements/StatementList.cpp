@@ -9,13 +9,7 @@ namespace {
 const QString ManagementKey = QStringLiteral("Statement Management");
 const QString ExcludeDoneValue = QStringLiteral("Exclude Done");
 
-ListColumn computed(const QString& name, const QString& caption, int width, std::function<Value(const ListRow&)> f)
-{
-    ListColumn c = listColumn(name, caption, width);
-    c.compute = std::move(f);
-    c.format = ListFormat::Text;
-    return c;
-}
+const auto computed = computedColumn;
 
 QString text(const ListRow& row, const QString& field) { return row.value(field).toString().trimmed(); }
 

@@ -1,6 +1,7 @@
 #include "TformCreateClaims.h"
 
 #include "Dates.h"
+#include "FormFields.h"
 #include "MessageBoxes.h"
 #include "PracticeOptions.h"
 #include "Session.h"
@@ -19,33 +20,11 @@
 #include <QVBoxLayout>
 
 namespace {
-
+const auto dateOf = FormFields::typedDate;
 QLineEdit* edit(QWidget* parent, const char* name, int maxLength, bool upper = false)
 {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
-    if (upper)
-        QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-            const int at = e->cursorPosition();
-            e->setText(t.toUpper());
-            e->setCursorPosition(at);
-        });
-    return e;
+    return FormFields::lineEdit(parent, name, maxLength, upper);
 }
-
-QDate dateOf(const QLineEdit* e)
-{
-    const QString t = e->text().trimmed();
-    if (t.isEmpty())
-        return {};
-    if (auto d = parseMdy(t))
-        return *d;
-    if (auto d = parseIsoDate(t))
-        return *d;
-    return {};
-}
-
 } // namespace
 
 TformCreateClaims::TformCreateClaims(Session& session, QWidget* parent) : QDialog(parent), m_session(session)

@@ -1,5 +1,6 @@
 #include "TformChangeStatementStatus.h"
 
+#include "FormFields.h"
 #include "MessageBoxes.h"
 #include "Session.h"
 
@@ -20,15 +21,7 @@ constexpr int AnyStatus = 6;
 
 QButtonGroup* radios(QWidget* owner, QGroupBox* box, const QStringList& captions)
 {
-    auto* group = new QButtonGroup(owner);
-    auto* layout = new QVBoxLayout(box);
-    for (int i = 0; i < captions.size(); ++i) {
-        auto* b = new QRadioButton(captions[i], box);
-        group->addButton(b, i);
-        layout->addWidget(b);
-    }
-    layout->addStretch();
-    return group;
+    return FormFields::radioColumn(owner, box, captions);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "TformCreateStatements.h"
 
 #include "BatchProgressWindow.h"
-#include "Dates.h"
+#include "FormFields.h"
 #include "MessageBoxes.h"
 #include "PermissionItems.h"
 #include "PracticeOptions.h"
@@ -21,27 +21,8 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLineEdit* edit(QWidget* parent, const char* name, int maxLength)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
-    return e;
-}
-
-QDate dateOf(const QLineEdit* e)
-{
-    const QString t = e->text().trimmed();
-    if (t.isEmpty())
-        return {};
-    if (auto d = parseMdy(t))
-        return *d;
-    if (auto d = parseIsoDate(t))
-        return *d;
-    return {};
-}
-
+const auto dateOf = FormFields::typedDate;
+QLineEdit* edit(QWidget* parent, const char* name, int maxLength) { return FormFields::lineEdit(parent, name, maxLength); }
 } // namespace
 
 TformCreateStatements::TformCreateStatements(Session& session, const QString& chart, bool showMessages, QWidget* parent)

@@ -1,6 +1,7 @@
 #include "TformStatementEdit.h"
 
 #include "Dates.h"
+#include "FormFields.h"
 #include "Formats.h"
 #include "MessageBoxes.h"
 #include "Session.h"
@@ -24,7 +25,7 @@
 namespace {
 
 QString dateText(const QDate& d) { return d.isValid() ? formatMdy(d) : QString(); }
-QDate dateOf(const QLineEdit* e) { return parseMdy(e->text().trimmed()).value_or(QDate()); }
+const auto dateOf = FormFields::typedDate;
 
 QLineEdit* field(QWidget* parent, const char* name, bool number = false)
 {

@@ -1,6 +1,7 @@
 #include "TformStatementFilter.h"
 
 #include "Dates.h"
+#include "FormFields.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -20,25 +21,11 @@ namespace {
 QButtonGroup* radios(QWidget* owner, const QString& title, const QStringList& captions, QLayout* into)
 {
     auto* box = new QGroupBox(title, owner);
-    auto* layout = new QVBoxLayout(box);
-    auto* group = new QButtonGroup(owner);
-    for (int i = 0; i < captions.size(); ++i) {
-        auto* b = new QRadioButton(captions[i], box);
-        group->addButton(b, i);
-        layout->addWidget(b);
-    }
-    layout->addStretch();
     into->addWidget(box);
-    return group;
+    return FormFields::radioColumn(owner, box, captions);
 }
 
-QDate dateOf(const QLineEdit* e)
-{
-    const QString t = e->text().trimmed();
-    if (auto d = parseMdy(t))
-        return *d;
-    return {};
-}
+const auto dateOf = FormFields::typedDate;
 
 QLineEdit* numberEdit(QWidget* parent, const char* name)
 {

@@ -1,7 +1,7 @@
 #include "BatchProgress.h"
 #include "BatchRun.h"
 #include "FixedSession.h"
-#include "PostingFixture.h"
+#include "StatementFixture.h"
 #include "PracticeCheck.h"
 #include "RowQueries.h"
 #include "ScriptedMessageBoxes.h"
@@ -22,16 +22,14 @@ using namespace StatementManagement;
 
 // Statements built straight into KVSTA, each with its charges, for the commands of Statement
 // Management and the statement edit.
-class StatementManagementTest : public PostingTest
+class StatementManagementTest : public StatementTest
 {
 protected:
     void SetUp() override
     {
-        PostingTest::SetUp();
+        StatementTest::SetUp();
         if (IsSkipped())
             return;
-        session = std::make_unique<FixedSession>(db(), boxes, clock, settings);
-        session->setUserCode(QStringLiteral("CLERK"));
         for (const char* chart : {"GUAR0000", "OTHER000"}) {
             addPatient(QString::fromLatin1(chart), QStringLiteral("Hayes"), QStringLiteral("Cheryl"),
                        {{"Middle Initial", "M"}, {"Patient_Remainder_Balance", 70.0}});
@@ -41,7 +39,7 @@ protected:
     void TearDown() override
     {
         setChallengeRoutine({});
-        PostingTest::TearDown();
+        StatementTest::TearDown();
     }
 
     struct Spec {
@@ -73,29 +71,13 @@ protected:
         }
         return n;
     }
+    // An unbound (or bound, with `statementNumber`) charge of the chart's case owing `owed`.
     std::int64_t charge(const char* chart, double owed, const QDate& lastBilled = {}, std::int64_t statementNumber = 0,
                         Columns more = {})
     {
-        const std::int64_t e = addCharge(QString::fromLatin1(chart), cases.value(QString::fromLatin1(chart)), 100.0,
-                                         {{"Statement Number", statementNumber}, {"Insurance 1 Amount Paid", owed - 100.0},
-                                          {"Insurance 1 Paid", true}});
-        if (lastBilled.isValid())
-            TcpQuery::exec(db(),
-                           QStringLiteral("UPDATE KVTRN SET [Date of First Statement] = ?, [Date of Last Statement] = ? "
-                                          "WHERE [Entry Number] = ?"),
-                           {lastBilled.addDays(-30), lastBilled, e});
-        for (const auto& [column, value] : more)
-            TcpQuery::exec(db(), QStringLiteral("UPDATE KVTRN SET [%1] = ? WHERE [Entry Number] = ?").arg(QString::fromUtf8(column)),
-                           {value, e});
+        const std::int64_t e = owing(QString::fromLatin1(chart), cases.value(QString::fromLatin1(chart)), owed, lastBilled, more);
+        TcpQuery::exec(db(), QStringLiteral("UPDATE KVTRN SET [Statement Number] = ? WHERE [Entry Number] = ?"), {statementNumber, e});
         return e;
-    }
-    RowData sta(std::int64_t n)
-    {
-        return RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVSTA WHERE [Statement Number] = ?"), {n}).value_or(RowData());
-    }
-    std::int64_t statementOf(std::int64_t entry)
-    {
-        return TcpQuery::scalar(db(), QStringLiteral("SELECT [Statement Number] FROM KVTRN WHERE [Entry Number] = ?"), {entry}).toInt();
     }
     QStringList breaches(const QString& title)
     {
@@ -119,10 +101,6 @@ protected:
         return out;
     }
 
-    ScriptedMessageBoxes boxes;
-    QTemporaryDir dir;
-    Settings settings{dir.filePath(QStringLiteral("settings.ini"))};
-    std::unique_ptr<FixedSession> session;
     QHash<QString, std::int64_t> cases;
     const QDate billed = QDate(2026, 10, 15);
 };

@@ -1,5 +1,5 @@
 #include "FixedSession.h"
-#include "PostingFixture.h"
+#include "StatementFixture.h"
 #include "ReportLayout.h"
 #include "RowQueries.h"
 #include "ScriptedMessageBoxes.h"
@@ -17,15 +17,14 @@ namespace {
 
 using namespace StatementPrint;
 
-class StatementPrintTest : public PostingTest
+class StatementPrintTest : public StatementTest
 {
 protected:
     void SetUp() override
     {
-        PostingTest::SetUp();
+        StatementTest::SetUp();
         if (IsSkipped())
             return;
-        session = std::make_unique<FixedSession>(db(), boxes, clock, settings);
         addPatient(QStringLiteral("GUAR0000"), QStringLiteral("Hayes"), QStringLiteral("Cheryl"),
                    {{"Street 1", "2857 Woodland Way"}, {"City", "Grove City"}, {"State", "OH"}, {"Zip Code", "43165"}});
         caseNumber = addCase(QStringLiteral("GUAR0000"));
@@ -46,15 +45,6 @@ protected:
             *charge = e;
         return n;
     }
-    RowData sta(std::int64_t n)
-    {
-        return RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVSTA WHERE [Statement Number] = ?"), {n}).value_or(RowData());
-    }
-
-    ScriptedMessageBoxes boxes;
-    QTemporaryDir dir;
-    Settings settings{dir.filePath(QStringLiteral("settings.ini"))};
-    std::unique_ptr<FixedSession> session;
     std::int64_t caseNumber = 0;
 };
 

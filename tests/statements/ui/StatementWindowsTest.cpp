@@ -7,7 +7,7 @@
 #include "ListCursor.h"
 #include "ListGrid.h"
 #include "PdfRenderer.h"
-#include "PostingFixture.h"
+#include "StatementFixture.h"
 #include "RowQueries.h"
 #include "ScriptedMessageBoxes.h"
 #include "Settings.h"
@@ -37,16 +37,15 @@
 
 namespace {
 
-class StatementWindowsTest : public PostingTest
+class StatementWindowsTest : public StatementTest
 {
 protected:
     static void SetUpTestSuite() { ensureGuiApplication(); }
     void SetUp() override
     {
-        PostingTest::SetUp();
+        StatementTest::SetUp();
         if (IsSkipped())
             return;
-        session = std::make_unique<FixedSession>(db(), boxes, clock, settings);
         addPatient(QStringLiteral("GUAR0000"), QStringLiteral("Hayes"), QStringLiteral("Cheryl"),
                    {{"Street 1", "2857 Woodland Way"}, {"City", "Grove City"}, {"State", "OH"}, {"Zip Code", "43165"}});
         caseNumber = addCase(QStringLiteral("GUAR0000"), {{"Print Patient Statements", true}});
@@ -82,10 +81,6 @@ protected:
         });
     }
 
-    ScriptedMessageBoxes boxes;
-    QTemporaryDir dir;
-    Settings settings{dir.filePath(QStringLiteral("settings.ini"))};
-    std::unique_ptr<FixedSession> session;
     std::int64_t caseNumber = 0;
 };
 
