@@ -199,24 +199,48 @@ int runCreate(const QStringList& args, QTextStream& out, QTextStream& err)
     return 0;
 }
 
+// The batch and the output file of print and send, checked before the practice is opened: `code`
+// is the exit code when they are refused (said on `err`).
+struct Output {
+    std::int64_t batch = 0;
+    QString path;
+};
+std::optional<Output> outputOf(const Parsed& p, const char* sub, const char* option, const char* example, QTextStream& err,
+                               int& code)
+{
+    Output o;
+    bool ok = false;
+    o.batch = p.value("batch").toLongLong(&ok);
+    if (!p.has("batch") || !ok || o.batch < 1) {
+        code = usage(err, QStringLiteral("statements %1: --batch is a batch number, 1 or more").arg(QLatin1String(sub)));
+        return std::nullopt;
+    }
+    if (!p.has(option) || p.value(option).isEmpty()) {
+        code = usage(err, QStringLiteral("statements %1: the output file is missing (--%2 %3)")
+                              .arg(QLatin1String(sub), QLatin1String(option), QLatin1String(example)));
+        return std::nullopt;
+    }
+    o.path = QDir::cleanPath(QDir::current().absoluteFilePath(p.value(option)));
+    const QFileInfo folder(QFileInfo(o.path).absolutePath());
+    if (!folder.isDir() || !folder.isWritable()) {
+        err << Program << ' ' << sub << ": cannot write into " << folder.absoluteFilePath() << '\n';
+        code = 1;
+        return std::nullopt;
+    }
+    return o;
+}
+
 int runPrint(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     int code = 0;
     const auto p = parse(args, {QStringLiteral("batch"), QStringLiteral("out"), QStringLiteral("pg")}, {}, err, code);
     if (!p)
         return code;
-    bool ok = false;
-    const std::int64_t batch = p->value("batch").toLongLong(&ok);
-    if (!p->has("batch") || !ok || batch < 1)
-        return usage(err, QStringLiteral("statements print: --batch is a batch number, 1 or more"));
-    if (!p->has("out") || p->value("out").isEmpty())
-        return usage(err, QStringLiteral("statements print: the output file is missing (--out FILE.pdf)"));
-    const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(p->value("out")));
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (!folder.isDir() || !folder.isWritable()) {
-        err << Program << " print: cannot write into " << folder.absoluteFilePath() << '\n';
-        return 1;
-    }
+    const auto output = outputOf(*p, "print", "out", "FILE.pdf", err, code);
+    if (!output)
+        return code;
+    const std::int64_t batch = output->batch;
+    const QString& path = output->path;
 
     PracticeSession practice(*p, err);
     if (!practice.session)
@@ -244,12 +268,6 @@ int runSend(const QStringList& args, QTextStream& out, QTextStream& err)
                          {QStringLiteral("include-paid"), QStringLiteral("no-update")}, err, code);
     if (!p)
         return code;
-    bool ok = false;
-    const std::int64_t batch = p->value("batch").toLongLong(&ok);
-    if (!p->has("batch") || !ok || batch < 1)
-        return usage(err, QStringLiteral("statements send: --batch is a batch number, 1 or more"));
-    if (!p->has("csv") || p->value("csv").isEmpty())
-        return usage(err, QStringLiteral("statements send: the output file is missing (--csv FILE.csv)"));
     StatementPrint::SendOptions options;
     const QString format = p->value("format").toUpper();
     if (format == u"A")
@@ -260,12 +278,11 @@ int runSend(const QStringList& args, QTextStream& out, QTextStream& err)
         return usage(err, QStringLiteral("statements send: --format is S, A or R"));
     options.excludePaidBilled = !p->has("include-paid");
     options.update = !p->has("no-update");
-    const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(p->value("csv")));
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (!folder.isDir() || !folder.isWritable()) {
-        err << Program << " send: cannot write into " << folder.absoluteFilePath() << '\n';
-        return 1;
-    }
+    const auto output = outputOf(*p, "send", "csv", "FILE.csv", err, code);
+    if (!output)
+        return code;
+    const std::int64_t batch = output->batch;
+    const QString& path = output->path;
 
     PracticeSession practice(*p, err);
     if (!practice.session)
