@@ -25,6 +25,7 @@
 #include "Startup.h"
 #include "TMainForm.h"
 #include "TformBackupData.h"
+#include "TformQuickBalance.h"
 #include "TformSplashCommon.h"
 #include "TransactionWindows.h"
 #include "TutorialData.h"
@@ -71,6 +72,7 @@ int main(int argc, char* argv[])
     registerTransactionWindows();
     registerDepositWindows();
     registerReportWindows();
+    registerBalanceWindows();
     registerClaimWindows();
     registerStatementWindows();
     registerSecurityWindows();

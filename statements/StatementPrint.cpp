@@ -327,6 +327,18 @@ QList<std::int64_t> statementsOfBatch(Connection& c, std::int64_t batch)
     return numbers;
 }
 
+QList<std::int64_t> openStatementsOf(Connection& c, const QString& guarantor)
+{
+    QList<std::int64_t> numbers;
+    const QList<RowData> rows = RowQueries::selectRows(
+        c, QStringLiteral("SELECT [Statement Number] FROM KVSTA WHERE [Chart Number] = ? AND ([Status] IS NULL OR [Status] <> ?) "
+                          "ORDER BY [Statement Number]"),
+        {guarantor.trimmed().toUpper(), StatementStatuses::code(StatementStatus::Done)});
+    for (const RowData& r : rows)
+        numbers << r.integer(QStringLiteral("Statement Number"));
+    return numbers;
+}
+
 bool batchExists(Connection& c, std::int64_t batch)
 {
     // The next batch number exists too: a creation run whose statements were all unbilled hands

@@ -82,6 +82,10 @@ Outcome printBatch(Session& session, std::int64_t batch, const Writer& write, co
 Outcome printStatements(Session& session, const QList<std::int64_t>& statements, std::int64_t batch, const Writer& write,
                         const SendOptions& options);
 
+// The guarantor's statements that are not Done, in statement number order: what a quick print of the
+// guarantor's account shows.
+QList<std::int64_t> openStatementsOf(Connection& c, const QString& guarantor);
+
 QString noBatchMessage(std::int64_t batch);
 QString nothingToPrintMessage(std::int64_t batch);
 

@@ -138,7 +138,8 @@ QList<QPair<QString, QString>> CaseEstimate::lines() const
     };
 }
 
-CaseEstimate caseEstimate(Connection& c, const QString& chart, std::int64_t caseNumber, const QDate& today)
+CaseEstimate caseEstimate(Connection& c, const QString& chart, std::int64_t caseNumber, const QDate& today,
+                          const ShownLines* shown)
 {
     using namespace TransactionTypes;
     CaseEstimate e;
@@ -148,11 +149,15 @@ CaseEstimate caseEstimate(Connection& c, const QString& chart, std::int64_t case
     const RowData caseRow = cas.value_or(RowData());
     const bool cash = caseRow.flag(QStringLiteral("Cash Case"));
 
-    const QList<RowData> rows = RowQueries::selectRows(
+    QList<RowData> rows = RowQueries::selectRows(
         c,
         QStringLiteral("SELECT * FROM KVTRN WHERE %1 = ? AND %2 = ? ORDER BY [Document Number], [Entry Number]")
             .arg(chartKey(c), keyColumn(c, Trn, QStringLiteral("Case Number"))),
         {rightTrimmed(chart), caseNumber});
+    if (shown) {
+        rows.removeIf([&](const RowData& t) { return shown->replaced.contains(t.integer(QStringLiteral("Entry Number"))); });
+        rows += shown->rows;
+    }
     for (const RowData& t : rows) {
         const QString type = t.text(QStringLiteral("Transaction Type"));
         const Currency amount = t.money(QStringLiteral("Amount"));

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Currency.h"
+#include "RowData.h"
 
 #include <QDate>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -56,8 +58,17 @@ struct CaseEstimate {
     // "YTD:", "Account Total".
     QList<QPair<QString, QString>> lines() const;
 };
-// All zero when the chart or the case is not given.
-CaseEstimate caseEstimate(Connection& c, const QString& chart, std::int64_t caseNumber, const QDate& today);
+// The lines a window holds that are not (or not so) in the ledger yet: `rows` are its lines, saved
+// or new; `replaced` the entry numbers of saved lines it holds edited or deleted, whose ledger rows
+// the estimate leaves out.
+struct ShownLines {
+    QList<RowData> rows;
+    QSet<std::int64_t> replaced;
+};
+// All zero when the chart or the case is not given. With `shown`, the figures are those of the
+// ledger as the window's lines would leave it.
+CaseEstimate caseEstimate(Connection& c, const QString& chart, std::int64_t caseNumber, const QDate& today,
+                          const ShownLines* shown = nullptr);
 
 // The "Quick Balance" of a guarantor: what each patient of the guarantor's cases owes now.
 struct QuickBalanceLine {

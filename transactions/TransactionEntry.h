@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Applications.h"
+#include "Balances.h"
 #include "EntryOptions.h"
 #include "PostingRules.h"
 #include "RecordLock.h"
@@ -175,6 +176,8 @@ public:
     const RowData& row(Grid grid, int row) const;
     // Some row edited or deleted and not saved.
     bool hasPendingChanges() const;
+    // The totals panel's figures with the lines as they stand in the window, saved or not.
+    Balances::CaseEstimate estimate() const;
     Focus focus() const { return m_focus; }
     void setFocus(Grid grid, int row) { m_focus = {grid, row}; }
     // The grids' column titles, for the messages that name them ("Date From" / "Date" by default).

@@ -50,6 +50,24 @@ bool TransactionEntry::hasPendingChanges() const
     return false;
 }
 
+Balances::CaseEstimate TransactionEntry::estimate() const
+{
+    if (!hasCase())
+        return {};
+    Balances::ShownLines shown;
+    for (Grid g : {Grid::Charges, Grid::Payments}) {
+        for (const RowData& r : list(g)) {
+            shown.rows.append(r);
+            shown.replaced.insert(r.integer(QStringLiteral("Entry Number")));
+        }
+    }
+    for (const QList<RowData>* deleted : {&m_sets.deletedCharges, &m_sets.deletedPayments})
+        for (const RowData& r : *deleted)
+            shown.replaced.insert(r.integer(QStringLiteral("Entry Number")));
+    shown.replaced.remove(0);   // new lines have no entry number yet
+    return Balances::caseEstimate(m_c, m_chart, m_caseNumber, programDate(), &shown);
+}
+
 void TransactionEntry::setColumnTitle(Grid grid, const QString& column, const QString& title)
 {
     m_titles[int(grid)].insert(column.toLower(), title);

@@ -14,12 +14,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -116,10 +120,6 @@ TformCodeList::TformCodeList(Session& session, const CodeTable& table, QWidget* 
     layout->addWidget(m_grid, 1);
     layout->addLayout(buttons);
 
-    int width = 40;
-    for (const CodeListColumn& c : table.columns)
-        width += c.width;
-    resize(qMax(520, width), 420);
 
     // The last way of searching and the inactive choice are kept per list on this workstation;
     // the practice's option decides the first time.
@@ -132,6 +132,17 @@ TformCodeList::TformCodeList(Session& session, const CodeTable& table, QWidget* 
     if (searchIndex >= 0 && searchIndex < m_searchField->count())
         m_searchField->setCurrentIndex(searchIndex);
     m_grid->restoreLayout(settings);
+
+    // The first size shows every column whole and a screenful of rows; the workspace fits it in.
+    int columns = 2 * m_grid->frameWidth() + m_grid->verticalScrollBar()->sizeHint().width();
+    for (int i = 0; i < m_model->columnCount(); ++i)
+        if (!m_grid->isColumnHidden(i))
+            columns += m_grid->columnWidth(i);
+    const QMargins margins = layout->contentsMargins();
+    const int rows = 20 * m_grid->verticalHeader()->defaultSectionSize() + m_grid->horizontalHeader()->sizeHint().height()
+                     + 2 * m_grid->frameWidth() + m_grid->horizontalScrollBar()->sizeHint().height();
+    const int others = layout->sizeHint().height() - m_grid->sizeHint().height();
+    resize(std::max(columns + margins.left() + margins.right(), layout->sizeHint().width()), rows + others);
 
     m_list.setHideInactive(m_hideInactive->isChecked());
     m_list.setSearchIndex(m_searchField->currentData().toString());

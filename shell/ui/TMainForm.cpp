@@ -25,8 +25,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -102,6 +104,13 @@ TMainForm::TMainForm(ShellSession& session, QtShellUi& ui, QWidget* parent)
     qApp->installEventFilter(this);
     resize(1180, 760);
     WindowPlacement::restore(this, session.settings(), objectName());
+    // Wholly on the screen, whatever it was saved on: a small screen or a large scale gets the room
+    // there is, less the frame's.
+    if (const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        const QSize room = shown->availableGeometry().size() - QSize(16, 40);
+        if (!size().boundedTo(room).isEmpty() && size().boundedTo(room) != size())
+            resize(size().boundedTo(room));
+    }
     ui.setParentWindow(this);
     refresh();
 }

@@ -75,6 +75,7 @@ void restoreGrid(QHeaderView* header, Settings& settings, const QString& window,
         const int width = settings.readInt(key, QStringLiteral("Column %1 Width").arg(i), -1);
         if (width > 0)
             header->resizeSection(i, width);
+        header->setSectionHidden(i, settings.readInt(key, QStringLiteral("Column %1 Hidden").arg(i), 0) == 1);
     }
     for (int position = 0; position < count; ++position) {
         for (int i = 0; i < count; ++i) {
@@ -92,8 +93,13 @@ void saveGrid(const QHeaderView* header, Settings& settings, const QString& wind
     settings.removeKey(key);
     settings.writeInt(key, QStringLiteral("Column Count"), header->count());
     for (int i = 0; i < header->count(); ++i) {
-        settings.writeInt(key, QStringLiteral("Column %1 Width").arg(i), header->sectionSize(i));
+        // A column put away has no width to keep; it comes back at its default width.
+        const bool hidden = header->isSectionHidden(i);
+        if (!hidden)
+            settings.writeInt(key, QStringLiteral("Column %1 Width").arg(i), header->sectionSize(i));
         settings.writeInt(key, QStringLiteral("Column %1 Position").arg(i), header->visualIndex(i));
+        if (hidden)
+            settings.writeInt(key, QStringLiteral("Column %1 Hidden").arg(i), 1);
     }
     settings.sync();
 }

@@ -35,6 +35,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QFile>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QImage>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QKeySequence>
@@ -276,6 +279,35 @@ TEST_P(ShellWindowsTest, MainWindowShowsThePracticeItsCommandsAndItsStatusLine)
                 EXPECT_TRUE(a->toolTip().endsWith(QStringLiteral("It waits for ") + MainCommands::waitsFor(c) + u'.'))
                     << a->toolTip().toStdString();
             }
+        }
+        // Every command on the bars has a picture of its own: no two look alike.
+        QHash<QByteArray, QString> seen;
+        for (const QStringList* bar : {&MainCommands::toolBar(), &MainCommands::sideBar()}) {
+            for (const QString& id : *bar) {
+                if (id.isEmpty())
+                    continue;
+                EXPECT_TRUE(CommandIcons::hasPicture(id)) << id.toStdString();
+                const QImage image = window.action(id)->icon().pixmap(24, 24).toImage();
+                EXPECT_FALSE(image.isNull()) << id.toStdString();
+                const QByteArray bits(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+                const QString other = seen.value(bits);
+                EXPECT_TRUE(other.isEmpty() || other == id) << id.toStdString() << " looks like " << other.toStdString();
+                seen.insert(bits, id);
+            }
+        }
+        {
+            // A sheet of the tool bar's pictures at 48 pixels, to look at.
+            QWidget sheet;
+            auto* row = new QHBoxLayout(&sheet);
+            for (const QString& id : MainCommands::toolBar()) {
+                if (id.isEmpty())
+                    continue;
+                auto* picture = new QLabel(&sheet);
+                picture->setPixmap(window.action(id)->icon().pixmap(48, 48));
+                row->addWidget(picture);
+            }
+            sheet.show();
+            saveShot(sheet, QStringLiteral("toolbar-pictures"));
         }
         EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("pnlDate"))->text(), QStringLiteral("3/2/2026"));
         EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("pnlUser"))->text(), QStringLiteral("Security off"));

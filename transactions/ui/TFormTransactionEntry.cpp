@@ -32,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -133,6 +134,12 @@ TFormTransactionEntry::TFormTransactionEntry(const EntryWindowEnv& env, bool vie
     runDetails = [](TformTransactionDetails& w) { return w.exec() == QDialog::Accepted; };
     runDocumentSearch = [](TformDocumentSearch& w) { return w.exec() == QDialog::Accepted; };
     runFindCase = [](TformFindCase& w) { return w.exec() == QDialog::Accepted; };
+    runChooseField = [this](const QStringList& captions) {
+        bool ok = false;
+        const QString chosen =
+            QInputDialog::getItem(this, QStringLiteral("Add Field"), QStringLiteral("&Field:"), captions, 0, false, &ok);
+        return ok ? chosen : QString();
+    };
 
     auto* top = new QVBoxLayout(this);
 
@@ -198,6 +205,12 @@ TFormTransactionEntry::TFormTransactionEntry(const EntryWindowEnv& env, bool vie
     m_paymentGrid = makeGrid(m_paymentModel, PaymentGridName);
     for (const EntryColumn& c : m_paymentModel->columns())
         m_entry->setColumnTitle(Grid::Payments, c.name, c.title);
+    // The totals follow every cell typed and every line added or deleted, once per burst of changes.
+    for (EntryGridModel* model : {m_chargeModel, m_paymentModel}) {
+        connect(model, &QAbstractItemModel::dataChanged, this, &TFormTransactionEntry::totalsLater);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &TFormTransactionEntry::totalsLater);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &TFormTransactionEntry::totalsLater);
+    }
 
     auto makeButton = [this](const QString& text, void (TFormTransactionEntry::*slot)()) {
         auto* b = new QPushButton(text);
@@ -473,7 +486,84 @@ QTableView* TFormTransactionEntry::makeGrid(EntryGridModel* model, const QString
         grid->setColumnWidth(i, width);
     }
     WindowPlacement::restoreGrid(header, m_env.session.settings(), WindowClass, gridName);
+    for (int i = 0; i < model->columnCount(); ++i)
+        if (alwaysShown(model->column(i).name))
+            header->setSectionHidden(i, false);
+    const Grid which = model == m_chargeModel ? Grid::Charges : Grid::Payments;
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this, [this, grid, which](const QPoint& at) {
+        fieldMenu(which, grid->columnAt(at.x()), grid->viewport()->mapToGlobal(at));
+    });
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, [this, header, which](const QPoint& at) {
+        fieldMenu(which, header->logicalIndexAt(at), header->mapToGlobal(at));
+    });
     return grid;
+}
+
+bool TFormTransactionEntry::alwaysShown(const QString& column)
+{
+    static const QStringList kept = {QStringLiteral("Date From"), QStringLiteral("Procedure Code"), QStringLiteral("Amount"),
+                                     QStringLiteral("Who Paid")};
+    return kept.contains(column);
+}
+
+QStringList TFormTransactionEntry::hiddenFields(Grid grid) const
+{
+    const QTableView* view = grid == Grid::Charges ? m_chargeGrid : m_paymentGrid;
+    const EntryGridModel* model = grid == Grid::Charges ? m_chargeModel : m_paymentModel;
+    QStringList names;
+    for (int i = 0; i < model->columnCount(); ++i)
+        if (view->isColumnHidden(i))
+            names << model->column(i).name;
+    return names;
+}
+
+bool TFormTransactionEntry::addField(Grid grid, const QString& column)
+{
+    QTableView* view = grid == Grid::Charges ? m_chargeGrid : m_paymentGrid;
+    const int i = (grid == Grid::Charges ? m_chargeModel : m_paymentModel)->columnOf(column);
+    if (i < 0 || !view->isColumnHidden(i))
+        return false;
+    view->setColumnHidden(i, false);
+    if (view->columnWidth(i) <= 0)
+        view->resizeColumnToContents(i);
+    return true;
+}
+
+bool TFormTransactionEntry::removeField(Grid grid, const QString& column)
+{
+    QTableView* view = grid == Grid::Charges ? m_chargeGrid : m_paymentGrid;
+    const int i = (grid == Grid::Charges ? m_chargeModel : m_paymentModel)->columnOf(column);
+    if (i < 0 || alwaysShown(column) || view->isColumnHidden(i))
+        return false;
+    view->setColumnHidden(i, true);
+    return true;
+}
+
+void TFormTransactionEntry::fieldMenu(Grid grid, int section, const QPoint& globalPos)
+{
+    EntryGridModel* model = grid == Grid::Charges ? m_chargeModel : m_paymentModel;
+    const QString column = section >= 0 ? model->column(section).name : QString();
+    QMenu menu(this);
+    QAction* add = menu.addAction(QStringLiteral("&Add Field..."));
+    add->setEnabled(!hiddenFields(grid).isEmpty());
+    QAction* remove = menu.addAction(QStringLiteral("&Remove Field"));
+    remove->setEnabled(!column.isEmpty() && !alwaysShown(column));
+    QAction* chosen = menu.exec(globalPos);
+    if (chosen == remove) {
+        removeField(grid, column);
+    } else if (chosen == add) {
+        const QStringList names = hiddenFields(grid);
+        QStringList captions;
+        for (const QString& name : names) {
+            const QString title = model->column(model->columnOf(name)).title;
+            captions << (title.isEmpty() ? name : title);
+        }
+        const QString caption = runChooseField(captions);
+        if (const int at = captions.indexOf(caption); at >= 0)
+            addField(grid, names[at]);
+    }
 }
 
 void TFormTransactionEntry::buildTotals(QWidget* panel)
@@ -926,11 +1016,21 @@ void TFormTransactionEntry::details()
     }
 }
 
+void TFormTransactionEntry::totalsLater()
+{
+    if (m_totalsPending)
+        return;
+    m_totalsPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_totalsPending = false;
+        calculateTotals();
+    }, Qt::QueuedConnection);
+}
+
 void TFormTransactionEntry::calculateTotals()
 {
-    const Balances::CaseEstimate e = m_entry->hasCase()
-        ? Balances::caseEstimate(m_env.session.connection(), m_entry->chart(), m_entry->caseNumber(), m_entry->programDate())
-        : Balances::CaseEstimate{};
+    // The lines as they stand in the window, so the panel follows what is typed before a save.
+    const Balances::CaseEstimate e = m_entry->estimate();
     for (const auto& [caption, text] : e.lines()) {
         const QString key = caption.endsWith(u':') ? caption : caption + u':';
         if (QLabel* l = m_totals.value(key))

@@ -88,12 +88,23 @@ public:
     void tax();
     void details();
     void calculateTotals();
+    // calculateTotals() once the current burst of edits is over.
+    void totalsLater();
     // F6 on the document field: a document number of the chart, taken as if typed.
     void searchDocuments();
     // Alt+B: the case of a transaction found by date, code or amount, chosen as from the case list.
     void findCase();
 
+    // The grids' pop-up menu: Add Field... shows a column put away, Remove Field puts one away. The
+    // date, the code, the amount and the payer always stay. Kept with the grid's widths and order.
+    QStringList hiddenFields(TransactionEntry::Grid grid) const;
+    bool addField(TransactionEntry::Grid grid, const QString& column);
+    bool removeField(TransactionEntry::Grid grid, const QString& column);
+    static bool alwaysShown(const QString& column);
+
     // How the dialogs are run: modal by default; tests script them.
+    // Add Field's choice among the captions of the hidden columns; empty when cancelled.
+    std::function<QString(const QStringList& captions)> runChooseField;
     std::function<bool(TformPayCharges&)> runPayCharges;
     std::function<bool(TformMultiLinkSelect&)> runMultiLinkSelect;
     std::function<bool(TformTransactionDetails&)> runDetails;
@@ -117,6 +128,7 @@ private:
     void focusRow();
     void currentRowChanged(TransactionEntry::Grid grid, int row);
     void headerClicked(TransactionEntry::Grid grid, int section);
+    void fieldMenu(TransactionEntry::Grid grid, int section, const QPoint& globalPos);
     void restoreSort(TransactionEntry::Grid grid);
     void showSortIndicator(TransactionEntry::Grid grid);
     int currentRow(TransactionEntry::Grid grid) const;
@@ -154,4 +166,5 @@ private:
     int m_editRow = -1;
     bool m_busy = false;
     bool m_layoutSaved = false;
+    bool m_totalsPending = false;
 };

@@ -7,13 +7,17 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 QString money(Currency c) { return formatNumber(u"%.2f", c); }
@@ -24,7 +28,6 @@ TformPayCharges::TformPayCharges(PayCharges& logic, MessageBoxes& boxes, QWidget
 {
     setObjectName(QStringLiteral("TformPayCharges"));
     setWindowTitle(logic.caption());
-    setFixedWidth(PayCharges::FixedWidth);
 
     auto* top = new QVBoxLayout(this);
     auto* heading = new QHBoxLayout;
@@ -47,9 +50,20 @@ TformPayCharges::TformPayCharges(PayCharges& logic, MessageBoxes& boxes, QWidget
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    const int widths[ColumnCount] = {60, 58, 62, 84, 74, 58, 64, 80};
-    for (int i = 0; i < ColumnCount; ++i)
-        m_grid->setColumnWidth(i, widths[i]);
+    // Each column as wide as its heading and the widest value of its kind in this font, so that no
+    // date ("12/13/20...") and no heading is cut.
+    const QFontMetrics cell = m_grid->fontMetrics();
+    const QFontMetrics title = m_grid->horizontalHeader()->fontMetrics();
+    const QString samples[ColumnCount] = {QString(), QStringLiteral("999999"), QStringLiteral("WWWWW"), QStringLiteral("99999999"),
+                                          QStringLiteral("12/31/2026"), QStringLiteral("-99,999.99"),
+                                          QStringLiteral("-99,999.99"), QStringLiteral("-99,999.99")};
+    int gridWidth = 2 * m_grid->frameWidth() + m_grid->verticalScrollBar()->sizeHint().width();
+    for (int i = 0; i < ColumnCount; ++i) {
+        const int width = std::max(title.horizontalAdvance(m_grid->horizontalHeaderItem(i)->text()) + 24,
+                                   cell.horizontalAdvance(samples[i]) + 16);
+        m_grid->setColumnWidth(i, width);
+        gridWidth += width;
+    }
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 8);
     m_grid->setMinimumHeight(220);
@@ -106,7 +120,10 @@ TformPayCharges::TformPayCharges(PayCharges& logic, MessageBoxes& boxes, QWidget
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_grid, &QTableWidget::itemChanged, this, &TformPayCharges::cellChanged);
     refresh();
-    resize(PayCharges::FixedWidth, 420);
+    // A fixed width: the usual one, or more when this font's columns need more.
+    const QMargins margins = top->contentsMargins();
+    setFixedWidth(std::max(PayCharges::FixedWidth, gridWidth + margins.left() + margins.right()));
+    resize(width(), 420);
 }
 
 void TformPayCharges::refresh()

@@ -31,6 +31,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTableView>
 #include <QTableWidget>
@@ -143,6 +144,11 @@ TEST_P(EntryWindowTest, ChargesPaymentApplicationAndSaveThroughTheWidgets)
         typeInEditor(w.paymentGrid(), pay, QStringLiteral("Amount"), QStringLiteral("130.00"));
         ASSERT_EQ(w.logic().charges().size(), 2);
         EXPECT_TRUE(w.transactionsUnsaved());
+        // The totals follow the lines as they are typed, before any save.
+        QApplication::processEvents();
+        EXPECT_EQ(w.totalText(QStringLiteral("Charges:")), QStringLiteral("$130.00"));
+        EXPECT_EQ(w.totalText(QStringLiteral("Payment:")), QStringLiteral("-$130.00"));
+        EXPECT_EQ(w.totalText(QStringLiteral("Balance:")), QStringLiteral("$0.00"));
         // Unpaid charges and an unapplied payment show the colours of the legend.
         for (QCheckBox* c : w.findChildren<QCheckBox*>())
             if (c->text() == QStringLiteral("Show Color Legend"))
@@ -164,6 +170,9 @@ TEST_P(EntryWindowTest, ChargesPaymentApplicationAndSaveThroughTheWidgets)
                                          ? QStringLiteral("30") : QStringLiteral("100"));
             EXPECT_EQ(d.unappliedText(), QStringLiteral("0.00"));
             shoot(d, QStringLiteral("TformPayCharges"));
+            // Every column whole (dates and headings are not cut), at no less than the usual width.
+            EXPECT_EQ(d.grid()->horizontalScrollBar()->maximum(), 0);
+            EXPECT_GE(d.width(), PayCharges::FixedWidth);
             return true;
         };
         w.paymentGrid()->setCurrentIndex(w.paymentModel()->index(pay, 1));
@@ -374,6 +383,31 @@ TEST_P(EntryWindowTest, MultiLinkCodesAreKeptAndChargedFromTheirWindows)
     EXPECT_EQ(count(QStringLiteral("KVMUL")), 0);
     boxes.expectAsk(TransactionEntry::NotSavedQuestion, MessageBoxes::No);
     w.close();
+}
+
+// Remove Field puts a column away, Add Field brings it back; the date, code, amount and payer stay;
+// the choice is kept with the grid's layout.
+TEST_P(EntryWindowTest, AddAndRemoveFieldAreKeptWithTheGridLayout)
+{
+    using Grid = TransactionEntry::Grid;
+    {
+        TFormTransactionEntry w(env());
+        EXPECT_TRUE(w.hiddenFields(Grid::Charges).isEmpty());
+        EXPECT_TRUE(w.removeField(Grid::Charges, QStringLiteral("Modifiers")));
+        EXPECT_TRUE(w.removeField(Grid::Payments, QStringLiteral("Check Number")));
+        for (const char* kept : {"Date From", "Procedure Code", "Amount"})
+            EXPECT_FALSE(w.removeField(Grid::Charges, QString::fromLatin1(kept))) << kept;
+        EXPECT_FALSE(w.removeField(Grid::Payments, QStringLiteral("Who Paid")));
+        EXPECT_EQ(w.hiddenFields(Grid::Charges), QStringList{QStringLiteral("Modifiers")});
+        w.close();
+    }
+    TFormTransactionEntry again(env());
+    EXPECT_EQ(again.hiddenFields(Grid::Charges), QStringList{QStringLiteral("Modifiers")});
+    EXPECT_EQ(again.hiddenFields(Grid::Payments), QStringList{QStringLiteral("Check Number")});
+    EXPECT_TRUE(again.addField(Grid::Charges, QStringLiteral("Modifiers")));
+    EXPECT_GT(again.chargeGrid()->columnWidth(again.chargeModel()->columnOf(QStringLiteral("Modifiers"))), 0);
+    EXPECT_FALSE(again.addField(Grid::Charges, QStringLiteral("Modifiers")));
+    EXPECT_TRUE(again.hiddenFields(Grid::Charges).isEmpty());
 }
 
 TEST_P(EntryWindowTest, SmallWindowsOpen)

@@ -13,9 +13,12 @@
 #include "ListModel.h"
 #include "TformCodeList.h"
 #include "WorkspaceWindows.h"
+#include "ListGrid.h"
 #include "Shots.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
@@ -153,6 +156,11 @@ TEST_P(CodeWindowsTest, EveryListOpensShowsItsRowsAndFindsByCodeAndName)
         ASSERT_NE(table, nullptr);
         TformCodeList list(*session, *table);
         EXPECT_GE(list.model().rowCount(), 2);
+        // The first size shows every column whole and a screenful of rows.
+        list.show();
+        QApplication::processEvents();
+        EXPECT_EQ(list.grid()->horizontalScrollBar()->maximum(), 0);
+        EXPECT_GE(list.grid()->viewport()->height() / list.grid()->verticalHeader()->defaultSectionSize(), 15);
         shot(list, QStringLiteral("list-") + table->commandId);
 
         type(list, QString::fromUtf8(c.code).left(2).toLower());
