@@ -30,6 +30,7 @@
 #include "TransactionWindows.h"
 #include "TutorialData.h"
 #include "TutorialPractice.h"
+#include "WorkListWindows.h"
 
 #include "Clock.h"
 
@@ -75,6 +76,7 @@ int main(int argc, char* argv[])
     registerBalanceWindows();
     registerClaimWindows();
     registerStatementWindows();
+    registerWorkListWindows();
     registerSecurityWindows();
     registerBackupWindows();
 

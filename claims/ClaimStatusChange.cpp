@@ -1,5 +1,6 @@
 #include "ClaimStatusChange.h"
 
+#include "CollectionChallenge.h"
 #include "Connection.h"
 #include "DataError.h"
 #include "RowQueries.h"
@@ -59,6 +60,7 @@ ClaimStatusChange::Result ClaimStatusChange::apply(Session& session, ClaimCreati
         const std::int64_t doneBefore = run.outcome().done;
         const bool goOn = run.unit(QStringLiteral("Claim %1").arg(claim), [&] {
             changed = challenged = false;
+            QList<int> challengedPositions;
             if (!t.findKey({claim}))
                 return;
             bool editing = false;
@@ -80,13 +82,21 @@ ClaimStatusChange::Result ClaimStatusChange::apply(Session& session, ClaimCreati
                 const QString status = ClaimStatuses::column(p);
                 if (toStatus && (anyFromStatus || (fromStatus && t.value(status).toString().trimmed() == ClaimStatuses::code(*fromStatus)))) {
                     set(status, ClaimStatuses::code(*toStatus));
-                    challenged = challenged || *toStatus == ClaimStatus::Challenge;
+                    if (*toStatus == ClaimStatus::Challenge) {
+                        challenged = true;
+                        challengedPositions << p;
+                    }
                 }
             }
             if (editing) {
                 t.post();
                 changed = true;
             }
+            // A challenged position puts the claim on the collection list, in the same unit as the
+            // status; estimates are never collected.
+            if (mode == ClaimCreation::Mode::Claims)
+                for (int p : challengedPositions)
+                    CollectionChallenge::challengeClaim(session, claim, p);
             } catch (const DataError&) {
                 if (editing)
                     t.cancel();

@@ -28,6 +28,7 @@
 #include "SampleGenerator.h"
 #include "Settings.h"
 #include "StatementsCommand.h"
+#include "WorkListCommand.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -129,6 +130,8 @@ const Command Commands[] = {
     {"statements", StatementsArguments, StatementsSummary, StatementsDetails, runStatements},
     {"claims", ClaimsCommand::Arguments, ClaimsCommand::Summary, ClaimsCommand::Details,
      [](const QStringList &args, Console &console) { return ClaimsCommand::run(args, console.out, console.err); }},
+    {"worklist", WorkListCommand::Arguments, WorkListCommand::Summary, WorkListCommand::Details,
+     [](const QStringList &args, Console &console) { return WorkListCommand::run(args, console.out, console.err); }},
     {"report", ReportCommand::Arguments, ReportCommand::Summary, ReportCommand::Details, runReport},
 };
 

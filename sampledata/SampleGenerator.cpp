@@ -748,6 +748,9 @@ struct Person {
     QDate birth;
     QDate since;                 // first seen
     QString employer;
+    // A guarantor sent to collections: when, and for which statement (index into the statements).
+    QDate collectionsSince;
+    int collectionsStatement = -1;
 };
 
 struct Policy {
@@ -1918,6 +1921,8 @@ void Household::billGuarantors()
                         collections = true;
                         m_people[guarantor].row.set(col("In Collections"), true);
                         m_people[guarantor].row.set(col("Billing Code"), QStringLiteral("B"));
+                        m_people[guarantor].collectionsSince = run;
+                        m_people[guarantor].collectionsStatement = open[k];
                     }
                     open.removeAt(k--);   // nothing more happens to it
                 }
@@ -2108,6 +2113,37 @@ void Household::write(Connection& c, Appender& out, SampleGenerator::Counts& cou
             p.row.set(col("Last Patient Payment Amount"), b.lastPatientPaymentAmount);
         }
         out.insert(QStringLiteral("KVPAT"), p.row);
+        // In collections means an open guarantor item on the collection list with a letter (a
+        // tracer) about it: the practice check holds the flag to that.
+        if (p.collectionsSince.isValid() && c.hasTable(QStringLiteral("KVWRK")) && c.hasTable(QStringLiteral("KVWTR"))) {
+            const Currency balance = p.row.money(col("Patient_Remainder_Balance"));
+            RowData item;
+            item.set(col("Responsible Type"), QStringLiteral("P"));
+            item.set(col("Responsible Party"), p.chart);
+            item.set(col("Guarantor"), p.chart);
+            item.set(col("Patient"), p.chart);
+            item.set(col("Status"), QStringLiteral("0"));
+            item.set(col("User ID"), m_ref.user);
+            item.set(col("Follow Up Date"), p.collectionsSince.addDays(30));
+            item.set(col("Date Created"), p.collectionsSince);
+            item.set(col("Balance"), balance);
+            item.set(col("Claim"), 0);
+            item.set(col("Statement_Number"),
+                     p.collectionsStatement >= 0 ? m_statements[p.collectionsStatement].number : std::int64_t(0));
+            item.set(col("Office Notes"), QStringLiteral("Sent to collections."));
+            item.set(col("Modified By"), m_ref.user);
+            const std::int64_t number = out.insert(QStringLiteral("KVWRK"), item);
+            RowData tracer;
+            tracer.set(col("Item Number"), number);
+            tracer.set(col("Responsible Party"), p.chart);
+            tracer.set(col("Patient Chart"), p.chart);
+            tracer.set(col("Balance"), balance);
+            tracer.set(col("Date Letter Sent"), p.collectionsSince);
+            tracer.set(col("Letter"), QStringLiteral("Collection letter"));
+            tracer.set(col("User Code"), m_ref.user);
+            tracer.set(col("Date Created"), p.collectionsSince);
+            out.insert(QStringLiteral("KVWTR"), tracer);
+        }
         if (p.patient)
             ++counts.patients;
         else

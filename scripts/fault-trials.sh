@@ -59,6 +59,7 @@ OPERATIONS=(
   "statements-print 700 2000"
   "statements-send 700 2000"
   "claims-create 800 4000"
+  "worklist-add 500 2000"
   "deposit-apply 3000 3000"
 )
 
@@ -348,6 +349,29 @@ after_claims-create() {
   check_whole || return 1
   # A second run places what the killed one left, and the practice is still whole.
   ctl claims create "$folder" --quiet >/dev/null 2>&1
+  check_whole
+}
+
+# ---- worklist-add: collection list items from every statement not Done, over a fresh practice.
+# Killed: the items made are whole (the check, In Collections included), none is there twice, and
+# a second run adds the rest without doubling any.
+prep_worklist-add() {
+  new_folder
+  ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 40 --seed 8 >/dev/null 2>&1
+}
+run_worklist-add() { exec_ctl worklist add-items "$folder" --statements --quiet >/dev/null 2>&1; }
+doubled_items() {
+  query "SELECT count(*) FROM (SELECT \"Statement_Number\" FROM kvwrk WHERE \"Status\" = '0' GROUP BY \"Patient\", \"Statement_Number\", \"Claim\" HAVING count(*) > 1) d"
+}
+after_worklist-add() {
+  check_whole || return 1
+  ctl worklist add-items "$folder" --statements --quiet >>"$work/log" 2>&1 || { log "BREACH ($engine $folder): the run cannot be done again"; return 1; }
+  local doubled
+  doubled=$(doubled_items)
+  if [[ "$doubled" != 0 ]]; then
+    log "BREACH ($engine $folder): $doubled open items twice on the list"
+    return 1
+  fi
   check_whole
 }
 

@@ -1,5 +1,6 @@
 #include "StatementEdit.h"
 
+#include "CollectionChallenge.h"
 #include "Connection.h"
 #include "MessageBoxes.h"
 #include "PracticeOptions.h"
@@ -119,10 +120,11 @@ void StatementEdit::save(const General& g)
                                       "[Date Modified] = ? WHERE [Statement Number] = ?"),
                        {g.status, g.method, g.lastBillingDate, g.batch, g.submissionCount, g.initialBillingDate,
                         c.stampNow(), m_number});
+        // A new status Challenge puts the guarantor on the collection list with the change.
+        if (g.status != before && StatementStatuses::fromCode(g.status) == StatementStatus::Challenge)
+            CollectionChallenge::challengeStatement(*m_session, m_number);
         tx.commit();
     }
-    if (g.status != before && StatementStatuses::fromCode(g.status) == StatementStatus::Challenge)
-        StatementManagement::challenge(*m_session, m_number);
     reload();
 }
 

@@ -1,6 +1,6 @@
 #include "StatementManagement.h"
 
-#include "Balances.h"
+#include "CollectionChallenge.h"
 #include "Connection.h"
 #include "EventRules.h"
 #include "PracticeOptions.h"
@@ -18,11 +18,6 @@ const QString Number = QStringLiteral("Statement Number");
 
 QString trnKey(Connection& c) { return RowQueries::keyColumn(c, QStringLiteral("KVTRN"), Number); }
 
-ChallengeRoutine& routine()
-{
-    static ChallengeRoutine r;
-    return r;
-}
 
 // The columns statementAmount() reads.
 const QString AmountColumns = QStringLiteral(
@@ -77,33 +72,6 @@ DeleteResult remove(Session& session, const QList<std::int64_t>& statements, Bat
     return result;
 }
 
-void setChallengeRoutine(ChallengeRoutine r) { routine() = std::move(r); }
-
-bool challengeAvailable() { return bool(routine()); }
-
-bool challenge(Session& session, std::int64_t statement)
-{
-    if (!routine())
-        return false;
-    Connection& c = session.connection();
-    const auto st = RowQueries::selectOne(c, QStringLiteral("SELECT [Chart Number] FROM KVSTA WHERE [Statement Number] = ?"),
-                                          {statement});
-    if (!st)
-        return false;
-    const QString guarantor = st->text(QStringLiteral("Chart Number")).trimmed();
-    const auto pat = RowQueries::selectOne(
-        c, QStringLiteral("SELECT [Patient_Remainder_Balance] FROM KVPAT WHERE [Chart Number] = ?"), {guarantor});
-    Currency amount;
-    if (pat && !pat->value(QStringLiteral("Patient_Remainder_Balance")).isNull())
-        amount = pat->money(QStringLiteral("Patient_Remainder_Balance"));
-    else
-        amount = Balances::patientRemainder(c, guarantor, session.options().flag(QStringLiteral("Enforce Accept Assignment")));
-    if (amount.isZero())
-        return false;
-    routine()(session, guarantor, amount, statement);
-    return true;
-}
-
 std::optional<QString> StatusChange::check() const
 {
     if ((anyFromStatus || fromStatus.has_value()) != toStatus.has_value())
@@ -155,11 +123,14 @@ StatusChange::Result StatusChange::apply(Session& session, BatchProgress& progre
                                QStringLiteral("UPDATE KVSTA SET [Status] = ?, [Billing Method] = ?, [Date Modified] = ? "
                                               "WHERE [Statement Number] = ?"),
                                {status, method, c.stampNow(), n});
+            // The new status and the collection item commit together.
+            if (challenged)
+                challenged = CollectionChallenge::challengeStatement(session, n) != 0;
         });
         // A unit that failed was rolled back: its statement is as it was.
         if (changed && run.outcome().done > doneBefore) {
             result.changed << n;
-            if (challenged && challenge(session, n))
+            if (challenged)
                 result.challenged << n;
         }
         if (!goOn)

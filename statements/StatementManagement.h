@@ -29,15 +29,8 @@ struct DeleteResult {
 };
 DeleteResult remove(Session& session, const QList<std::int64_t>& statements, BatchProgress& progress);
 
-// ---- Challenge: putting the guarantor on the collection work list. The collection work list
-// registers its routine here; without one, Challenge cannot be chosen as a new status.
-using ChallengeRoutine =
-    std::function<void(Session& session, const QString& guarantor, Currency amount, std::int64_t statement)>;
-void setChallengeRoutine(ChallengeRoutine routine);
-bool challengeAvailable();
-// The guarantor's stored patient remainder (computed when it was never stored); when it is not 0,
-// hands it with the statement to the routine. Answers whether the guarantor was handed over.
-bool challenge(Session& session, std::int64_t statement);
+// ---- Challenge: a statement set to Challenge puts its guarantor on the collection list through
+// the collection list's own routine (CollectionChallenge), within the change's transaction.
 
 // ---- Change Statement Status/Billing Method
 struct StatusChange {

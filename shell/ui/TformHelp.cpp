@@ -35,6 +35,7 @@ QList<QPair<QString, QString>> TformHelp::pages()
         {QStringLiteral("getting-started.html"), QStringLiteral("Getting started")},
         {QStringLiteral("front-desk.html"), QStringLiteral("The daily front-desk flow")},
         {QStringLiteral("billing.html"), QStringLiteral("The billing cycle")},
+        {QStringLiteral("collections.html"), QStringLiteral("The collection list")},
         {QStringLiteral("keys.html"), QStringLiteral("Keys of each window")},
         {QStringLiteral("tollmarkctl.html"), QStringLiteral("Batch work from the command line")},
     };

@@ -44,13 +44,6 @@ TformChangeStatementStatus::TformChangeStatementStatus(Session& session, std::in
     };
     statusFrom = radios(this, box(" Status From ", 0, 0), statuses + QStringList{QStringLiteral("Any Status Type")});
     statusTo = radios(this, box(" Status To ", 0, 1), statuses);
-    // Challenge hands the guarantor to the collection work list; without that routine it cannot be chosen.
-    if (!StatementManagement::challengeAvailable()) {
-        QAbstractButton* challenge = statusTo->button(int(StatementStatus::Challenge));
-        challenge->setEnabled(false);
-        challenge->setToolTip(QStringLiteral("Challenge puts the guarantor on the collection list, which is not built in this "
-                                             "version of the program."));
-    }
     const QStringList methods{QStringLiteral("Paper"), QStringLiteral("Electronic")};
     methodFrom = radios(this, box(" Billing Method From ", 1, 0), methods);
     methodTo = radios(this, box(" Billing Method To ", 1, 1), methods);

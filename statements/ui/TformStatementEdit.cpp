@@ -150,10 +150,6 @@ TformStatementEdit::TformStatementEdit(Session& session, StatementEdit edit, QWi
     outer->addWidget(buttons);
     connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this, &TformStatementEdit::btnSaveClick);
 
-    // Challenge hands the guarantor to the collection work list; without that routine it cannot be chosen.
-    if (!StatementManagement::challengeAvailable() && m_edit.general().status != StatementStatuses::code(StatementStatus::Challenge))
-        cbStatus->removeItem(int(StatementStatus::Challenge));
-
     loadGeneral();
     loadTransactions();
     resize(620, 420);

@@ -10,7 +10,8 @@ void ClaimTest::SetUp()
     if (IsSkipped())
         return;
     static const QStringList tables = {QStringLiteral("KVCLA"), QStringLiteral("KVINS"),  QStringLiteral("KVECR"),
-                                       QStringLiteral("KVTRNE"), QStringLiteral("KVCLAE"), QStringLiteral("KVCLU")};
+                                       QStringLiteral("KVTRNE"), QStringLiteral("KVCLAE"), QStringLiteral("KVCLU"),
+                                       QStringLiteral("KVWRK")};
     for (const SchemaTable& t : practiceSchema())
         if (tables.contains(t.def.name))
             db().createTable(t.def);

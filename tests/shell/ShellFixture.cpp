@@ -7,6 +7,7 @@
 #include "PracticeDatabase.h"
 #include "TcpQuery.h"
 #include "TcpTable.h"
+#include "TutorialPractice.h"
 
 #include <QFile>
 #include <atomic>
@@ -153,6 +154,20 @@ std::unique_ptr<ShellSession> ShellTest::connectedSession()
     settings().writeString(ShellSession::DataKey, ShellSession::RootPathValue, rootPath());
     auto session = makeSession();
     EXPECT_TRUE(session->connectRoot(ui, serverType()));
+    return session;
+}
+
+std::unique_ptr<ShellSession> ShellTest::tutorialPractice()
+{
+    settings().writeString(ShellSession::DataKey, ShellSession::RootPathValue, rootPath());
+    auto session = makeSession(true);
+    if (!session->connectRoot(ui, serverType()) || !session->tutorial()->install()
+        || session->openPractice(TutorialPractice::folder(rootPath()), true, ui) != ShellSession::OpenResult::Opened) {
+        ADD_FAILURE() << "the tutorial practice did not open";
+        return nullptr;
+    }
+    session->programOptions().setValue(QStringLiteral("Remind to Backup on Close"), false);
+    EXPECT_TRUE(session->programOptions().save(boxes, false));
     return session;
 }
 

@@ -83,6 +83,9 @@ protected:
     std::unique_ptr<ShellSession> makeSession(bool startTutorial = false);
     // A session connected to the root (the root path stored beforehand).
     std::unique_ptr<ShellSession> connectedSession();
+    // A session with the tutorial practice installed and open, and no backup reminder on closing;
+    // nullptr (after a failed expectation) when any step failed.
+    std::unique_ptr<ShellSession> tutorialPractice();
     // The command-line arguments that choose this engine.
     QStringList engineArguments() const;
 

@@ -5,6 +5,7 @@
 #include "PracticeCheck.h"
 #include "RowQueries.h"
 #include "ScriptedMessageBoxes.h"
+#include "SchemaTable.h"
 #include "Settings.h"
 #include "StatementCompletion.h"
 #include "StatementCreateForm.h"
@@ -35,11 +36,6 @@ protected:
                        {{"Middle Initial", "M"}, {"Patient_Remainder_Balance", 70.0}});
             cases[QString::fromLatin1(chart)] = addCase(QString::fromLatin1(chart), {{"Print Patient Statements", true}});
         }
-    }
-    void TearDown() override
-    {
-        setChallengeRoutine({});
-        StatementTest::TearDown();
     }
 
     struct Spec {
@@ -238,29 +234,35 @@ TEST_P(StatementManagementTest, StatusAndBillingMethodChanges)
     }
 }
 
-TEST_P(StatementManagementTest, ChallengeGoesToTheCollectionListThroughItsRoutine)
+TEST_P(StatementManagementTest, ChallengePutsTheGuarantorOnTheCollectionList)
 {
+    for (const SchemaTable& t : practiceSchema())
+        if (t.def.name == QLatin1String("KVWRK"))
+            db().createTable(t.def);
     const std::int64_t n = statement({.status = "2", .batch = 5, .method = "P", .owed = {70.0}});
     const StatusChange toChallenge{.selected = {n}, .anyFromStatus = true, .toStatus = StatementStatus::Challenge};
+    auto items = [&] {
+        QStringList out;
+        for (const RowData& r : RowQueries::selectRows(
+                 db(), QStringLiteral("SELECT [Guarantor], [Balance], [Statement_Number] FROM KVWRK ORDER BY [Item Number]")))
+            out << QStringLiteral("%1 %2 %3").arg(r.text(QStringLiteral("Guarantor"))).arg(r.money(QStringLiteral("Balance")).toDouble())
+                       .arg(r.integer(QStringLiteral("Statement_Number")));
+        return out;
+    };
     SilentProgress quiet;
-    // Without the collection list's routine the status changes and nobody is handed over.
-    EXPECT_FALSE(challengeAvailable());
-    EXPECT_TRUE(toChallenge.apply(*session, quiet).challenged.isEmpty());
-
-    QStringList handed;
-    setChallengeRoutine([&](Session&, const QString& guarantor, Currency amount, std::int64_t statementNumber) {
-        handed << QStringLiteral("%1 %2 %3").arg(guarantor).arg(amount.toDouble()).arg(statementNumber);
-    });
-    TcpQuery::exec(db(), QStringLiteral("UPDATE KVSTA SET [Status] = '2'"));
+    // The stored patient remainder goes with the guarantor; a second challenge makes no second item.
     EXPECT_EQ(toChallenge.apply(*session, quiet).challenged, QList<std::int64_t>{n});
-    // The stored remainder is taken; without one it is computed; a zero remainder hands nothing.
+    EXPECT_EQ(statusOf(db(), n), QStringLiteral("5"));
     TcpQuery::exec(db(), QStringLiteral("UPDATE KVSTA SET [Status] = '2'"));
-    TcpQuery::exec(db(), QStringLiteral("UPDATE KVPAT SET [Patient_Remainder_Balance] = NULL"));
-    toChallenge.apply(*session, quiet);
+    EXPECT_TRUE(toChallenge.apply(*session, quiet).challenged.isEmpty());
+    EXPECT_EQ(items(), QStringList(QStringLiteral("GUAR0000 70 %1").arg(n)));
+
+    // A guarantor who owes nothing is not put on the list; the status changes all the same.
+    TcpQuery::exec(db(), QStringLiteral("DELETE FROM KVWRK"));
     TcpQuery::exec(db(), QStringLiteral("UPDATE KVSTA SET [Status] = '2'"));
     TcpQuery::exec(db(), QStringLiteral("UPDATE KVPAT SET [Patient_Remainder_Balance] = 0"));
-    toChallenge.apply(*session, quiet);
-    EXPECT_EQ(handed, QStringList({QStringLiteral("GUAR0000 70 %1").arg(n), QStringLiteral("GUAR0000 70 %1").arg(n)}));
+    EXPECT_EQ(toChallenge.apply(*session, quiet).changed, QList<std::int64_t>{n});
+    EXPECT_EQ(items(), QStringList());
 
     // The edit window's save does the same when the status becomes Challenge.
     TcpQuery::exec(db(), QStringLiteral("UPDATE KVSTA SET [Status] = '2'"));
@@ -270,8 +272,7 @@ TEST_P(StatementManagementTest, ChallengeGoesToTheCollectionListThroughItsRoutin
     auto g = edit->general();
     g.status = QStringLiteral("5");
     edit->save(g);
-    EXPECT_EQ(handed.size(), 3);
-    EXPECT_EQ(handed.back(), QStringLiteral("GUAR0000 12.5 %1").arg(n));
+    EXPECT_EQ(items(), QStringList(QStringLiteral("GUAR0000 12.5 %1").arg(n)));
 }
 
 TEST_P(StatementManagementTest, RebillNeedsABilledStatementAndRestoresItsStatus)

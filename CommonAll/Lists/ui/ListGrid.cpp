@@ -365,6 +365,10 @@ void ListGrid::contextMenuEvent(QContextMenuEvent* event)
     m_locateNext->setEnabled(cursor().hasLocate());
     m_addField->setEnabled(!cursor().hiddenFields().isEmpty());
     m_removeField->setEnabled(cursor().visibleFields().size() > 1);
+    if (!m_windowActions.isEmpty()) {
+        menu.addActions(m_windowActions);
+        menu.addSeparator();
+    }
     menu.addAction(m_selectAll);
     menu.addSeparator();
     menu.addAction(m_locate);

@@ -47,6 +47,8 @@ public:
     bool addField(const QString& field);
     bool removeField(const QString& field);
     void selectAllRows();
+    // The window's own commands on the current row (Edit Claim, ...), shown first in the pop-up menu.
+    void setWindowActions(QList<QAction*> actions) { m_windowActions = std::move(actions); }
 
     // The dialogs of Locate and Add Field; a test replaces them to answer without a window.
     // locatePrompt fills field, value and partial and answers false on Cancel.
@@ -83,4 +85,5 @@ private:
     QAction* m_locateNext = nullptr;
     QAction* m_addField = nullptr;
     QAction* m_removeField = nullptr;
+    QList<QAction*> m_windowActions;
 };

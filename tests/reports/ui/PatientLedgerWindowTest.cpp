@@ -36,13 +36,8 @@ TEST_P(PatientLedgerWindowTest, F7AsksForTheChartAndShowsItsLedger)
 {
     registerReportWindows();
     TutorialPractice::setGenerator(&installTutorialData);
-    settings().writeString(ShellSession::DataKey, ShellSession::RootPathValue, rootPath());
-    auto session = makeSession(true);
-    ASSERT_TRUE(session->connectRoot(ui, serverType()));
-    ASSERT_TRUE(session->tutorial()->install());
-    ASSERT_EQ(session->openPractice(TutorialPractice::folder(rootPath()), true, ui), ShellSession::OpenResult::Opened);
-    session->programOptions().setValue(QStringLiteral("Remind to Backup on Close"), false);
-    ASSERT_TRUE(session->programOptions().save(boxes, false));
+    auto session = tutorialPractice();
+    ASSERT_NE(session, nullptr);
     // The tutorial chart with the most transactions.
     const QString chart = TcpQuery::scalar(session->practice(),
                                            QStringLiteral("SELECT [Chart Number] FROM KVTRN GROUP BY [Chart Number] "

@@ -31,13 +31,8 @@ TEST_P(QuickBalanceWindowTest, F11ShowsTheGuarantorsPatientsAndPrintsOpenStateme
 {
     registerBalanceWindows();
     TutorialPractice::setGenerator(&installTutorialData);
-    settings().writeString(ShellSession::DataKey, ShellSession::RootPathValue, rootPath());
-    auto session = makeSession(true);
-    ASSERT_TRUE(session->connectRoot(ui, serverType()));
-    ASSERT_TRUE(session->tutorial()->install());
-    ASSERT_EQ(session->openPractice(TutorialPractice::folder(rootPath()), true, ui), ShellSession::OpenResult::Opened);
-    session->programOptions().setValue(QStringLiteral("Remind to Backup on Close"), false);
-    ASSERT_TRUE(session->programOptions().save(boxes, false));
+    auto session = tutorialPractice();
+    ASSERT_NE(session, nullptr);
     Connection& db = session->connection();
     // The guarantor of the most cases, and a patient of one of them who is not a guarantor.
     const QString guarantor = TcpQuery::scalar(db, QStringLiteral("SELECT [Guarantor] FROM KVCAS WHERE [Guarantor] IS NOT NULL "

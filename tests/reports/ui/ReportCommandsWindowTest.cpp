@@ -35,13 +35,8 @@ TEST_P(ReportCommandsWindowTest, ReportsAskTheirCriteriaAndOpenInThePreview)
 {
     registerReportWindows();
     TutorialPractice::setGenerator(&installTutorialData);
-    settings().writeString(ShellSession::DataKey, ShellSession::RootPathValue, rootPath());
-    auto session = makeSession(true);
-    ASSERT_TRUE(session->connectRoot(ui, serverType()));
-    ASSERT_TRUE(session->tutorial()->install());
-    ASSERT_EQ(session->openPractice(TutorialPractice::folder(rootPath()), true, ui), ShellSession::OpenResult::Opened);
-    session->programOptions().setValue(QStringLiteral("Remind to Backup on Close"), false);
-    ASSERT_TRUE(session->programOptions().save(boxes, false));
+    auto session = tutorialPractice();
+    ASSERT_NE(session, nullptr);
 
     QtShellUi shellUi(settings(), boxes);
     TMainForm main(*session, shellUi);

@@ -180,8 +180,7 @@ TEST_P(StatementWindowsTest, EditWindowShowsAndRefuses)
     TformStatementEdit window(*session, std::move(*edit));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Edit Statement: %1").arg(n));
     EXPECT_EQ(window.cbStatus->currentText(), QStringLiteral("Ready to send"));
-    // Challenge cannot be chosen while no collection list takes the guarantor.
-    EXPECT_EQ(window.cbStatus->findText(QStringLiteral("Challenge")), -1);
+    EXPECT_NE(window.cbStatus->findText(QStringLiteral("Challenge")), -1);
     saveShot(window, QStringLiteral("TformStatementEdit"));
     window.pages->setCurrentIndex(1);
     EXPECT_EQ(window.grdTransactions->rowCount(), 2);
@@ -209,7 +208,7 @@ TEST_P(StatementWindowsTest, StatusAndFilterDialogs)
     TformChangeStatementStatus status(*session, 7);
     status.show();
     EXPECT_EQ(status.edBatch->text(), QStringLiteral("7"));
-    EXPECT_FALSE(status.statusTo->button(int(StatementStatus::Challenge))->isEnabled());
+    EXPECT_TRUE(status.statusTo->button(int(StatementStatus::Challenge))->isEnabled());
     status.statusFrom->button(6)->click();   // Any Status Type
     boxes.expectError(StatementManagement::StatusChange::StatusPairRefusal);
     status.btnOkClick();

@@ -30,13 +30,8 @@ protected:
 TEST_P(MainWindowTransactionsTest, CommandsOpenTheWindowsInTheWorkspace)
 {
     registerTransactionWindows();
-    settings().writeString(ShellSession::DataKey, ShellSession::RootPathValue, rootPath());
-    auto session = makeSession(true);
-    ASSERT_TRUE(session->connectRoot(ui, serverType()));
-    ASSERT_TRUE(session->tutorial()->install());
-    ASSERT_EQ(session->openPractice(TutorialPractice::folder(rootPath()), true, ui), ShellSession::OpenResult::Opened);
-    session->programOptions().setValue(QStringLiteral("Remind to Backup on Close"), false);
-    ASSERT_TRUE(session->programOptions().save(boxes, false));
+    auto session = tutorialPractice();
+    ASSERT_NE(session, nullptr);
     QtShellUi shellUi(settings(), boxes);
     TMainForm main(*session, shellUi);
     main.resize(1300, 860);
