@@ -22,6 +22,7 @@
 #include "SecurityWindows.h"
 #include "Settings.h"
 #include "ShellSession.h"
+#include "StatementWindows.h"
 #include "Startup.h"
 #include "TMainForm.h"
 #include "TformBackupData.h"
@@ -76,6 +77,7 @@ int main(int argc, char* argv[])
     registerBalanceWindows();
     registerClaimWindows();
     registerCollectionWindows();
+    registerStatementWindows();
     registerWorkListWindows();
     registerSecurityWindows();
     registerBackupWindows();

@@ -14,13 +14,7 @@ ListColumn column(const char* field, const char* caption, int width, const char*
     return listColumn(QString::fromUtf8(field), QString::fromUtf8(caption), width, QString::fromUtf8(sortIndex), shown);
 }
 
-ListColumn computed(const QString& name, const QString& caption, int width, std::function<Value(const ListRow&)> f)
-{
-    ListColumn c = listColumn(name, caption, width);
-    c.compute = std::move(f);
-    c.format = ListFormat::Text;
-    return c;
-}
+const auto computed = computedColumn;
 
 QString text(const ListRow& row, const QString& field) { return row.value(field).toString().trimmed(); }
 

@@ -21,7 +21,8 @@
 
 const char* const StatementsArguments =
     "create <folder> --type standard|remainder [--min AMOUNT] [criteria] [--quiet] [--pg CONNINFO]\n"
-    "      | print <folder> --batch N --out FILE.pdf [--pg CONNINFO]";
+    "      | print <folder> --batch N --out FILE.pdf [--pg CONNINFO]\n"
+    "      | send <folder> --batch N --csv FILE.csv [--format S|A|R] [--include-paid] [--no-update] [--pg CONNINFO]";
 const char* const StatementsSummary = "Create statements for the unbilled charges, or print a batch of them.";
 const char* const StatementsDetails =
     "create binds the charges owed by guarantors to new statements in three passes (previously\n"
@@ -33,7 +34,12 @@ const char* const StatementsDetails =
     "--location CODE, --provider CODE.\n"
     "print writes the statements of batch N, with those not billed yet, to FILE.pdf and records\n"
     "them as billed on paper today (billing dates, batch, status Sent unless Done, submission\n"
-    "count). Nothing is written for a batch that does not exist or a file that cannot be written.\n";
+    "count). Nothing is written for a batch that does not exist or a file that cannot be written.\n"
+    "send writes the same statements as electronic statements: one CSV file with a row per line\n"
+    "of a statement and the statement's and guarantor's fields repeated on each row, then records\n"
+    "them as billed electronically. --format S (patient statement), A (with the 30/60/90 aging) or\n"
+    "R (remainder statement); --include-paid keeps charges billed before and paid since;\n"
+    "--no-update leaves the statements as they were. The file appears whole or not at all.\n";
 
 namespace {
 
@@ -193,24 +199,48 @@ int runCreate(const QStringList& args, QTextStream& out, QTextStream& err)
     return 0;
 }
 
+// The batch and the output file of print and send, checked before the practice is opened: `code`
+// is the exit code when they are refused (said on `err`).
+struct Output {
+    std::int64_t batch = 0;
+    QString path;
+};
+std::optional<Output> outputOf(const Parsed& p, const char* sub, const char* option, const char* example, QTextStream& err,
+                               int& code)
+{
+    Output o;
+    bool ok = false;
+    o.batch = p.value("batch").toLongLong(&ok);
+    if (!p.has("batch") || !ok || o.batch < 1) {
+        code = usage(err, QStringLiteral("statements %1: --batch is a batch number, 1 or more").arg(QLatin1String(sub)));
+        return std::nullopt;
+    }
+    if (!p.has(option) || p.value(option).isEmpty()) {
+        code = usage(err, QStringLiteral("statements %1: the output file is missing (--%2 %3)")
+                              .arg(QLatin1String(sub), QLatin1String(option), QLatin1String(example)));
+        return std::nullopt;
+    }
+    o.path = QDir::cleanPath(QDir::current().absoluteFilePath(p.value(option)));
+    const QFileInfo folder(QFileInfo(o.path).absolutePath());
+    if (!folder.isDir() || !folder.isWritable()) {
+        err << Program << ' ' << sub << ": cannot write into " << folder.absoluteFilePath() << '\n';
+        code = 1;
+        return std::nullopt;
+    }
+    return o;
+}
+
 int runPrint(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     int code = 0;
     const auto p = parse(args, {QStringLiteral("batch"), QStringLiteral("out"), QStringLiteral("pg")}, {}, err, code);
     if (!p)
         return code;
-    bool ok = false;
-    const std::int64_t batch = p->value("batch").toLongLong(&ok);
-    if (!p->has("batch") || !ok || batch < 1)
-        return usage(err, QStringLiteral("statements print: --batch is a batch number, 1 or more"));
-    if (!p->has("out") || p->value("out").isEmpty())
-        return usage(err, QStringLiteral("statements print: the output file is missing (--out FILE.pdf)"));
-    const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(p->value("out")));
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (!folder.isDir() || !folder.isWritable()) {
-        err << Program << " print: cannot write into " << folder.absoluteFilePath() << '\n';
-        return 1;
-    }
+    const auto output = outputOf(*p, "print", "out", "FILE.pdf", err, code);
+    if (!output)
+        return code;
+    const std::int64_t batch = output->batch;
+    const QString& path = output->path;
 
     PracticeSession practice(*p, err);
     if (!practice.session)
@@ -231,18 +261,58 @@ int runPrint(const QStringList& args, QTextStream& out, QTextStream& err)
     return 0;
 }
 
+int runSend(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    int code = 0;
+    const auto p = parse(args, {QStringLiteral("batch"), QStringLiteral("csv"), QStringLiteral("format"), QStringLiteral("pg")},
+                         {QStringLiteral("include-paid"), QStringLiteral("no-update")}, err, code);
+    if (!p)
+        return code;
+    StatementPrint::SendOptions options;
+    const QString format = p->value("format").toUpper();
+    if (format == u"A")
+        options.format = StatementPrint::ElectronicFormat::PatientAging;
+    else if (format == u"R")
+        options.format = StatementPrint::ElectronicFormat::Remainder;
+    else if (p->has("format") && format != u"S")
+        return usage(err, QStringLiteral("statements send: --format is S, A or R"));
+    options.excludePaidBilled = !p->has("include-paid");
+    options.update = !p->has("no-update");
+    const auto output = outputOf(*p, "send", "csv", "FILE.csv", err, code);
+    if (!output)
+        return code;
+    const std::int64_t batch = output->batch;
+    const QString& path = output->path;
+
+    PracticeSession practice(*p, err);
+    if (!practice.session)
+        return 1;
+    const StatementPrint::Outcome o = StatementPrint::sendBatch(*practice.session, batch, path, options);
+    if (!o.error.isEmpty()) {
+        if (o.pages >= 0)
+            QFile::remove(path);   // written, but the statements could not be marked billed
+        err << Program << " send: " << o.error << '\n';
+        return 1;
+    }
+    out << "Wrote " << o.statements << (o.statements == 1 ? " statement" : " statements") << " of batch " << batch << " to "
+        << path << (options.update ? "" : " (statements left as they were)") << '\n';
+    return 0;
+}
+
 } // namespace
 
 int runStatementsCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     if (args.isEmpty())
-        return usage(err, QStringLiteral("statements: give create or print"));
+        return usage(err, QStringLiteral("statements: give create, print or send"));
     const QString sub = args.first();
     try {
         if (sub == QLatin1String("create"))
             return runCreate(args.mid(1), out, err);
         if (sub == QLatin1String("print"))
             return runPrint(args.mid(1), out, err);
+        if (sub == QLatin1String("send"))
+            return runSend(args.mid(1), out, err);
     } catch (const DataError& e) {
         err << Program << ' ' << sub << ": " << e.text() << '\n';
         return 1;

@@ -223,6 +223,13 @@ FormBuilder& ReportBuilder::inlineForm(double height)
     return *m_form;
 }
 
+FormBuilder& ReportBuilder::bottomForm(double height)
+{
+    FormBuilder& f = inlineForm(height);
+    f.m_form.atPageBottom = true;
+    return f;
+}
+
 void ReportBuilder::flush()
 {
     if (m_table)

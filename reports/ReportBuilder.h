@@ -88,6 +88,9 @@ public:
     FormBuilder& formPage();
     // A fixed block of `height` in the flow.
     FormBuilder& inlineForm(double height);
+    // A fixed block of `height` at the bottom of the page the flow has reached, or of the next page
+    // (left otherwise empty) when the flow leaves no room for it. The flow goes on after the page.
+    FormBuilder& bottomForm(double height);
 
     Document build();
 

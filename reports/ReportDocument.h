@@ -151,6 +151,9 @@ struct FormBlock {
     bool drawBackground = true;
     std::optional<double> continueAt;
     double height = 0;
+    // An inline form that sits at the bottom of the page (a tear-off slip): below the flow when it
+    // fits there, else at the bottom of a page of its own.
+    bool atPageBottom = false;
 };
 
 using Block = std::variant<TextBlock, Table, Spacer, PageBreak, FormBlock>;

@@ -370,6 +370,8 @@ void ReportLayout::layForm(const FormBlock& form)
     };
     if (!form.ownPage) {
         ensure(form.height);
+        if (form.atPageBottom)
+            m_y = std::max(m_y, m_bottom - form.height);
         const QPointF origin(m_doc.page.contentRect().left(), m_y);
         for (const FormElement& e : form.elements)
             if (!e.background || form.drawBackground)

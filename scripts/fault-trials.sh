@@ -57,6 +57,7 @@ OPERATIONS=(
   "backup 300 1500"
   "statements-create 400 1500"
   "statements-print 700 2000"
+  "statements-send 700 2000"
   "claims-create 800 4000"
   "claims-bill 600 2500"
   "worklist-add 500 2000"
@@ -312,6 +313,24 @@ after_statements-print() {
   [[ -f "$pdf" ]] || return 0
   if [[ "$(head -c 5 "$pdf")" != "%PDF-" ]] || ! tail -c 64 "$pdf" | grep -q '%%EOF'; then
     log "BREACH ($engine $folder): a cut-short PDF under the final name"
+    return 1
+  fi
+}
+
+# ---- statements-send: the same practice's batch written as electronic statements, again and again
+prep_statements-send() {
+  prep_statements-print
+  rm -f "$work"/statements.csv*
+}
+run_statements-send() { exec_ctl statements send "$folder" --batch "${print_batch:-1}" --csv "$work/statements.csv" >/dev/null 2>&1; }
+# Killed: the practice is whole, and a file under the final name is a whole CSV (its header, and
+# a last line that ends).
+after_statements-send() {
+  check_whole || return 1
+  local csv="$work/statements.csv"
+  [[ -f "$csv" ]] || return 0
+  if ! head -c 40 "$csv" | grep -q 'Statement Number,' || [[ "$(tail -c 2 "$csv" | od -An -c | tr -d ' ')" != '\r\n' ]]; then
+    log "BREACH ($engine $folder): a cut-short CSV under the final name"
     return 1
   fi
 }

@@ -5,6 +5,8 @@
 #include "MessageBoxes.h"
 #include "PostingRules.h"
 #include "RowQueries.h"
+#include "PracticeOptions.h"
+#include "StatementCreation.h"
 #include "StatementStatus.h"
 #include "TcpTable.h"
 
@@ -22,7 +24,8 @@ QString reopenedMessage(std::int64_t n, bool billed)
            + (billed ? QStringLiteral("Sent") : QStringLiteral("Ready to Send")) + QStringLiteral(".");
 }
 
-Result check(Connection& c, std::int64_t statementNumber, bool showMessage, MessageBoxes& boxes, const QDate& today)
+Result check(Connection& c, std::int64_t statementNumber, bool showMessage, MessageBoxes& boxes, const QDate& today,
+             std::optional<bool> copayRemainder)
 {
     Result r;
     if (statementNumber == 0)
@@ -41,15 +44,25 @@ Result check(Connection& c, std::int64_t statementNumber, bool showMessage, Mess
         c,
         QStringLiteral("SELECT [Amount], [Insurance 1 Amount Paid], [Insurance 2 Amount Paid], "
                        "[Insurance 3 Amount Paid], [Guarantor Amount Paid], [Attorney Amount Paid], "
-                       "[Adjustment Amount] FROM KVTRN WHERE %1 = ?")
+                       "[Adjustment Amount], [Insurance 1 Paid], [Insurance 2 Paid], [Insurance 3 Paid], "
+                       "[Copayment_Required], [Copayment_Paid], [Copayment_Expected_Amount], [Copayment_Amount_Paid] "
+                       "FROM KVTRN WHERE %1 = ?")
             .arg(RowQueries::keyColumn(c, QStringLiteral("KVTRN"), QStringLiteral("Statement Number"))),
         {statementNumber});
-    Currency sum;
-    for (const RowData& t : bound)
+    const bool copay = copayRemainder ? *copayRemainder : PracticeOptions::read(c).flag(QStringLiteral("Copay_Remainder"));
+    Currency sum, remainder;
+    for (const RowData& t : bound) {
         sum = roundMoney(sum + Posting::remainder(t));
+        remainder = roundMoney(remainder + StatementCreation::statementAmount(t, copay));
+    }
 
     r.oldStatus = sta.field(QStringLiteral("Status")).asString().trimmed();
     const bool done = StatementStatuses::fromCode(r.oldStatus) == StatementStatus::Done;
+    // The stored remainder follows every posting, as Refresh would compute it, for the statements
+    // Refresh keeps (those not Done).
+    const bool doneAfter = sum.isZero();
+    const Value storedRemainder = sta.field(QStringLiteral("Remainder Balance")).value();
+    const bool remainderStale = !doneAfter && (storedRemainder.isNull() || storedRemainder.toCurrency() != remainder);
     if (!sum.isZero() && done) {
         const bool billed = !sta.field(QStringLiteral("Last Billing Date")).isNull();
         r.newStatus = StatementStatuses::code(billed ? StatementStatus::Sent : StatementStatus::ReadyToSend);
@@ -57,13 +70,18 @@ Result check(Connection& c, std::int64_t statementNumber, bool showMessage, Mess
     } else if (sum.isZero() && !done) {
         r.newStatus = StatementStatuses::code(StatementStatus::Done);
         r.message = doneMessage(statementNumber, today);
-    } else {
+    } else if (!remainderStale) {
         return r;
     }
     sta.edit();
-    sta.setValue(QStringLiteral("Status"), r.newStatus);
+    if (!r.newStatus.isEmpty())
+        sta.setValue(QStringLiteral("Status"), r.newStatus);
+    if (remainderStale)
+        sta.setValue(QStringLiteral("Remainder Balance"), remainder);
     sta.post();
     tx.commit();
+    if (r.newStatus.isEmpty())
+        return r;
     r.changed = true;
     if (showMessage)
         boxes.inform(r.message);

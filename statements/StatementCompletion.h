@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class Connection;
 class MessageBoxes;
@@ -22,7 +23,10 @@ struct Result {
 // Sums the remainders of every KVTRN row bound to the statement (rounding after each addition);
 // stores the new status when there is one and, when `showMessage`, tells the user (information).
 // `today` goes into the Done message. A statement number that is not in KVSTA changes nothing.
-Result check(Connection& c, std::int64_t statementNumber, bool showMessage, MessageBoxes& boxes, const QDate& today);
+// A statement that is not Done also gets its Remainder Balance recomputed (by the practice's
+// Copay_Remainder option: `copayRemainder`, read from the options when not given).
+Result check(Connection& c, std::int64_t statementNumber, bool showMessage, MessageBoxes& boxes, const QDate& today,
+             std::optional<bool> copayRemainder = std::nullopt);
 
 // After a saved charge that is on a statement (Statement Number not 0) was changed: the check, with
 // its message shown.

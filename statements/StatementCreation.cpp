@@ -99,14 +99,9 @@ Where baseWhere(Connection& c, const Request& r, bool copayRemainder, bool enfor
     w.add(TransactionTypes::sqlCharge(QStringLiteral("t.[Transaction Type]")));
     w.add(QStringLiteral("c.[Print Patient Statements] = ?"), {true});
     if (r.type == StatementType::Remainder) {
-        const QList<FieldDef>& fields = PatientDue::fields();
-        const FilterExpression::Sql due = PatientDue::expression(enforce).toSql(
-            c.kind(), [&](int i) { return QStringLiteral("t.[%1]").arg(fields[i].name); });
-        if (copayRemainder)
-            w.add(QStringLiteral("((t.[Copayment_Required] = ? AND t.[Copayment_Paid] = ?) OR (%1))").arg(due.text),
-                  QList<Value>{true, false} + due.params);
-        else
-            w.add(QStringLiteral("(%1)").arg(due.text), due.params);
+        QList<Value> params;
+        const QString sql = remainderCondition(c, copayRemainder, enforce, QStringLiteral("t"), params);
+        w.add(sql, params);
     }
     w.add(QStringLiteral("t.[Guarantor Responsible] = ?"), {true});
     return w;
@@ -391,6 +386,20 @@ Outcome run(Session& session, const Request& request, BatchProgress& progress)
         return {};
     Run r(session, request, progress);
     return r.go();
+}
+
+QString remainderCondition(Connection& c, bool copayRemainder, bool enforce, const QString& alias, QList<Value>& params)
+{
+    const QList<FieldDef>& fields = PatientDue::fields();
+    const FilterExpression::Sql due = PatientDue::expression(enforce).toSql(
+        c.kind(), [&](int i) { return QStringLiteral("%1.[%2]").arg(alias, fields[i].name); });
+    if (!copayRemainder) {
+        params += due.params;
+        return QStringLiteral("(%1)").arg(due.text);
+    }
+    params << Value(true) << Value(false);
+    params += due.params;
+    return QStringLiteral("((%1.[Copayment_Required] = ? AND %1.[Copayment_Paid] = ?) OR (%2))").arg(alias, due.text);
 }
 
 Currency statementAmount(const RowData& charge, bool copayRemainder)

@@ -4,10 +4,13 @@
 #include "StatementStatus.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <cstdint>
 
 class BatchProgress;
+class Connection;
+class Value;
 class RowData;
 class Session;
 
@@ -66,6 +69,11 @@ Outcome run(Session& session, const Request& request, BatchProgress& progress);
 // copayments as remainders and the carriers have not all paid, otherwise the charge's balance.
 // The run, the remainder recalculation and the printed statement all count this way.
 Currency statementAmount(const RowData& charge, bool copayRemainder);
+
+// The remainder condition in SQL over the KVTRN rows of `alias`: the one patient-due rule (with or
+// without Enforce Accept Assignment), widened by an unpaid required copayment under Copay_Remainder.
+// Its values are appended to `params`.
+QString remainderCondition(Connection& c, bool copayRemainder, bool enforce, const QString& alias, QList<Value>& params);
 
 // The texts of the run.
 QString passName(int pass);                              // 1..3

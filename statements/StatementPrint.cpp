@@ -2,13 +2,16 @@
 
 #include "Clock.h"
 #include "Connection.h"
+#include "CsvWriter.h"
 #include "DataError.h"
 #include "Dates.h"
 #include "Formats.h"
+#include "PostingRules.h"
 #include "PracticeOptions.h"
 #include "ReportBuilder.h"
 #include "RowQueries.h"
 #include "Session.h"
+#include "Settings.h"
 #include "StatementAging.h"
 #include "StatementCreation.h"
 #include "StatementStatus.h"
@@ -17,6 +20,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <optional>
 
 using namespace Report;
 
@@ -86,6 +90,7 @@ const QString ChargeColumns = QStringLiteral(
     "[Insurance 1 Amount Paid], [Insurance 2 Amount Paid], [Insurance 3 Amount Paid], [Guarantor Amount Paid], "
     "[Attorney Amount Paid], [Adjustment Amount], [Insurance 1 Paid], [Insurance 2 Paid], [Insurance 3 Paid], "
     "[Insurance 1 Responsible], [Insurance 2 Responsible], [Insurance 3 Responsible], [Date of First Statement], "
+    "[Date of Last Statement], "
     "[Copayment_Required], [Copayment_Paid], [Copayment_Expected_Amount], [Copayment_Amount_Paid]");
 
 QList<RowData> chargesOf(Connection& c, std::int64_t statement)
@@ -122,30 +127,94 @@ QList<Cell> applicationLine(const RowData& p)
             Cell{}, carrier ? Cell{amount} : Cell{}, carrier ? Cell{} : Cell{amount}, Cell{}};
 }
 
-void statementPages(ReportBuilder& b, Session& s, const Address& practice, std::int64_t number, const QDate& billingDate)
+// What a statement shows, gathered once for the printed page and the electronic file.
+struct StatementLine {
+    QString patient;        // the section's title
+    QString kind;           // "Charge", "Payment", "Adjustment"
+    QList<Cell> cells;      // date, code, description, charge, insurance paid, paid/adjusted, you owe
+    bool billedAndPaid = false;   // a charge billed before whose balance is 0
+};
+
+struct StatementData {
+    QString guarantor;
+    bool remainder = false;
+    Address to;
+    QList<StatementLine> lines;
+    StatementAging::Box box;
+    Currency due;
+    QString comment;
+};
+
+std::optional<StatementData> gather(Session& s, std::int64_t number, const QDate& billingDate)
 {
     Connection& c = s.connection();
     const auto sta = RowQueries::selectOne(
         c, QStringLiteral("SELECT [Chart Number], [Statement Type], [Comment] FROM KVSTA WHERE [Statement Number] = ?"), {number});
     if (!sta)
-        return;
-    const QString guarantor = sta->text(QStringLiteral("Chart Number"));
-    const bool remainder = StatementTypes::fromCode(sta->text(QStringLiteral("Statement Type"))) == StatementType::Remainder;
-    const Address to = patientAddress(c, guarantor);
+        return std::nullopt;
+    StatementData d;
+    d.guarantor = sta->text(QStringLiteral("Chart Number"));
+    d.remainder = StatementTypes::fromCode(sta->text(QStringLiteral("Statement Type"))) == StatementType::Remainder;
+    d.to = patientAddress(c, d.guarantor);
+    d.comment = sta->text(QStringLiteral("Comment")).trimmed();
     const QList<RowData> charges = chargesOf(c, number);
     const QList<RowData> applied = applicationsOf(c, number);
     const bool copayRemainder = s.options().flag(QStringLiteral("Copay_Remainder"));
 
     StatementAging::Settings aging;
-    aging.mode = remainder ? StatementAging::Mode::Remainder : StatementAging::Mode::Standard;
+    aging.mode = d.remainder ? StatementAging::Mode::Remainder : StatementAging::Mode::Standard;
     aging.fromManagement = true;
     aging.copayRemainder = copayRemainder;
     aging.billingDate = billingDate;
     aging.now = s.clock().now();
-    const StatementAging::Box box = StatementAging::age(charges, aging);
-    Currency due;
+    d.box = StatementAging::age(charges, aging);
     for (const int i : {0, 1, 2, 3})
-        due += box.bucket(i);
+        d.due += d.box.bucket(i);
+
+    // One section per patient of the guarantor: the charges, then the payments and adjustments
+    // applied to them.
+    QString chart, title;
+    qsizetype at = 0;
+    const auto closeSection = [&] {
+        for (; at < applied.size() && applied[at].text(QStringLiteral("Chart Number")) == chart; ++at) {
+            const QString type = applied[at].text(QStringLiteral("Transaction Type"));
+            d.lines.append({title, TransactionTypes::isAdjustment(type) ? QStringLiteral("Adjustment") : QStringLiteral("Payment"),
+                            applicationLine(applied[at])});
+        }
+    };
+    for (const RowData& row : charges) {
+        const QString rowChart = row.text(QStringLiteral("Chart Number"));
+        if (rowChart != chart) {
+            closeSection();
+            chart = rowChart;
+            title = patientName(c, chart);
+        }
+        const Currency insurance = row.money(QStringLiteral("Insurance 1 Amount Paid"))
+                                   + row.money(QStringLiteral("Insurance 2 Amount Paid"))
+                                   + row.money(QStringLiteral("Insurance 3 Amount Paid"));
+        const Currency other = row.money(QStringLiteral("Guarantor Amount Paid")) + row.money(QStringLiteral("Attorney Amount Paid"))
+                               + row.money(QStringLiteral("Adjustment Amount"));
+        StatementLine line{title, QStringLiteral("Charge"),
+                           {row.date(QStringLiteral("Date From")), row.text(QStringLiteral("Procedure Code")),
+                            row.text(QStringLiteral("Description")), row.money(QStringLiteral("Amount")), insurance, other,
+                            roundMoney(StatementCreation::statementAmount(row, copayRemainder))}};
+        line.billedAndPaid = row.date(QStringLiteral("Date of Last Statement")).isValid() && roundMoney(Posting::remainder(row)).isZero();
+        d.lines.append(line);
+    }
+    closeSection();
+    return d;
+}
+
+void statementPages(ReportBuilder& b, Session& s, const Address& practice, std::int64_t number, const QDate& billingDate,
+                    bool excludePaidBilled)
+{
+    const auto data = gather(s, number, billingDate);
+    if (!data)
+        return;
+    const QString& guarantor = data->guarantor;
+    const Address& to = data->to;
+    const StatementAging::Box& box = data->box;
+    const Currency due = data->due;
 
     // The head of the page: practice top left, the statement's figures top right, the guarantor
     // where the lower window of a double-window envelope shows it.
@@ -187,33 +256,21 @@ void statementPages(ReportBuilder& b, Session& s, const Address& practice, std::
         .column(QStringLiteral("Paid/Adjusted"), ColumnType::Money, 1.5)
         .column(QStringLiteral("You Owe"), ColumnType::Money, 1.1, true);
     t.groups(QStringLiteral("Patient"), true, QStringLiteral("Patient Total"));
-    QString chart;
-    qsizetype at = 0;
-    for (const RowData& row : charges) {
-        const QString rowChart = row.text(QStringLiteral("Chart Number"));
-        if (rowChart != chart) {
-            // The applications of the previous patient's charges close that patient's section.
-            for (; at < applied.size() && applied[at].text(QStringLiteral("Chart Number")) == chart; ++at)
-                t.row(applicationLine(applied[at]));
-            chart = rowChart;
-            t.group(patientName(c, chart));
+    QString section;
+    for (const StatementLine& line : data->lines) {
+        if (excludePaidBilled && line.billedAndPaid)
+            continue;
+        if (line.patient != section) {
+            section = line.patient;
+            t.group(section);
         }
-        const Currency insurance = row.money(QStringLiteral("Insurance 1 Amount Paid"))
-                                   + row.money(QStringLiteral("Insurance 2 Amount Paid"))
-                                   + row.money(QStringLiteral("Insurance 3 Amount Paid"));
-        const Currency other = row.money(QStringLiteral("Guarantor Amount Paid")) + row.money(QStringLiteral("Attorney Amount Paid"))
-                               + row.money(QStringLiteral("Adjustment Amount"));
-        t.row({row.date(QStringLiteral("Date From")), row.text(QStringLiteral("Procedure Code")),
-               row.text(QStringLiteral("Description")), row.money(QStringLiteral("Amount")), insurance, other,
-               roundMoney(StatementCreation::statementAmount(row, copayRemainder))});
+        t.row(line.cells);
     }
-    for (; at < applied.size() && applied[at].text(QStringLiteral("Chart Number")) == chart; ++at)
-        t.row(applicationLine(applied[at]));
     t.emptyText(QStringLiteral("No charges are on this statement."));
     b.spacer(3);
 
     // The aging box, the amount due and the comment.
-    const bool pending = remainder;
+    const bool pending = data->remainder;
     FormBuilder& agingForm = b.inlineForm(pending ? 30 : 18);
     const double w = 190.5 / 5;
     for (int i = 0; i < 4; ++i) {
@@ -230,12 +287,11 @@ void statementPages(ReportBuilder& b, Session& s, const Address& practice, std::
     agingForm.caption(4 * w + 1, 1, w - 2, QStringLiteral("Amount Due"), {FontRole::Small, true, Align::Center});
     agingForm.text(4 * w + 1, 6, w - 2, money(due), {FontRole::Body, true, Align::Center});
     agingForm.caption(0, pending ? 26 : 13, 100, QStringLiteral("Dunning Indicator %1").arg(box.dunningIndicator()));
-    const QString comment = sta->text(QStringLiteral("Comment")).trimmed();
-    if (!comment.isEmpty())
-        b.text(comment);
+    if (!data->comment.isEmpty())
+        b.text(data->comment);
 
     // The slip to tear off and send back.
-    FormBuilder& slip = b.inlineForm(52);
+    FormBuilder& slip = b.bottomForm(52);
     slip.line(0, 3, 190.5, 3, 0.3, true);
     slip.caption(0, 5, 190, QStringLiteral("Please detach and return this portion with your payment."),
                  {FontRole::Small, false, Align::Center});
@@ -298,7 +354,7 @@ QString nothingToPrintMessage(std::int64_t batch)
     return QStringLiteral("Batch %1 has no statements to print.").arg(batch);
 }
 
-Document document(Session& s, const QList<std::int64_t>& statements, const QDate& billingDate)
+Document document(Session& s, const QList<std::int64_t>& statements, const QDate& billingDate, bool excludePaidBilled)
 {
     ReportBuilder b(QStringLiteral("Statements"));
     const Address practice = practiceAddress(s.connection());
@@ -307,7 +363,7 @@ Document document(Session& s, const QList<std::int64_t>& statements, const QDate
         if (!first)
             b.pageBreak();
         first = false;
-        statementPages(b, s, practice, n, billingDate);
+        statementPages(b, s, practice, n, billingDate, excludePaidBilled);
     }
     return b.build();
 }
@@ -353,7 +409,33 @@ void billingUpdate(Session& s, const QList<std::int64_t>& statements, const QDat
     tx.commit();
 }
 
-Outcome printBatch(Session& s, std::int64_t batch, const Writer& write)
+namespace {
+
+// Statements written by `write` and then, when asked, billed with `method` in `batch`.
+Outcome billStatements(Session& s, const QList<std::int64_t>& statements, std::int64_t batch, bool update, const QString& method,
+                       const std::function<int(const QList<std::int64_t>&, const QDate&, QString*)>& write)
+{
+    Outcome out;
+    const QDate billingDate = s.clock().today();
+    out.statements = int(statements.size());
+    QString error;
+    out.pages = write(statements, billingDate, &error);
+    if (out.pages < 0) {
+        out.error = error.isEmpty() ? QStringLiteral("The statements could not be written.") : error;
+        return out;
+    }
+    if (!update)
+        return out;
+    try {
+        billingUpdate(s, statements, billingDate, batch, method);
+    } catch (const DataError& e) {
+        out.error = e.text();
+    }
+    return out;
+}
+
+Outcome billBatch(Session& s, std::int64_t batch, bool update, const QString& method,
+                  const std::function<int(const QList<std::int64_t>&, const QDate&, QString*)>& write)
 {
     Outcome out;
     Connection& c = s.connection();
@@ -366,20 +448,128 @@ Outcome printBatch(Session& s, std::int64_t batch, const Writer& write)
         out.error = nothingToPrintMessage(batch);
         return out;
     }
-    const QDate billingDate = s.clock().today();
-    out.statements = int(statements.size());
-    QString error;
-    out.pages = write(document(s, statements, billingDate), &error);
-    if (out.pages < 0) {
-        out.error = error.isEmpty() ? QStringLiteral("The statements could not be written.") : error;
-        return out;
+    return billStatements(s, statements, batch, update, method, write);
+}
+
+const QString PrintKey = QStringLiteral("Statement Print");
+
+} // namespace
+
+Outcome printBatch(Session& s, std::int64_t batch, const Writer& write)
+{
+    SendOptions plain;
+    plain.excludePaidBilled = false;
+    return printBatch(s, batch, write, plain);
+}
+
+Outcome printBatch(Session& s, std::int64_t batch, const Writer& write, const SendOptions& options)
+{
+    return billBatch(s, batch, options.update, QStringLiteral("P"),
+                     [&](const QList<std::int64_t>& statements, const QDate& billingDate, QString* error) {
+                         return write(document(s, statements, billingDate, options.excludePaidBilled), error);
+                     });
+}
+
+Outcome printStatements(Session& s, const QList<std::int64_t>& statements, std::int64_t batch, const Writer& write,
+                        const SendOptions& options)
+{
+    return billStatements(s, statements, batch, options.update, QStringLiteral("P"),
+                          [&](const QList<std::int64_t>& list, const QDate& billingDate, QString* error) {
+                              return write(document(s, list, billingDate, options.excludePaidBilled), error);
+                          });
+}
+
+QString formatCode(ElectronicFormat format)
+{
+    static const char* const codes[] = {"S", "A", "R"};
+    return QString::fromLatin1(codes[int(format)]);
+}
+
+SendOptions SendOptions::load(const Settings& settings)
+{
+    const QString key = Settings::dialogKey(PrintKey);
+    SendOptions o;
+    const int type = settings.readString(key, QStringLiteral("Elect Statement Type"), QStringLiteral("0")).toInt();
+    o.format = type >= 0 && type <= 2 ? ElectronicFormat(type) : ElectronicFormat::Patient;
+    // Stored "0" when checked and "1" when not; checked when nothing is stored.
+    o.excludePaidBilled = settings.readString(key, QStringLiteral("Exclude Paid Billed Entries"), QStringLiteral("0")) != u"1";
+    o.update = settings.readString(key, QStringLiteral("Update Statement Management"), QStringLiteral("0")) != u"1";
+    o.folder = settings.readString(key, QStringLiteral("Electronic Statement Folder"));
+    return o;
+}
+
+void SendOptions::save(Settings& settings) const
+{
+    const QString key = Settings::dialogKey(PrintKey);
+    settings.writeString(key, QStringLiteral("Elect Statement Type"), QString::number(int(format)));
+    settings.writeString(key, QStringLiteral("Exclude Paid Billed Entries"), excludePaidBilled ? QStringLiteral("0") : QStringLiteral("1"));
+    settings.writeString(key, QStringLiteral("Update Statement Management"), update ? QStringLiteral("0") : QStringLiteral("1"));
+    settings.writeString(key, QStringLiteral("Electronic Statement Folder"), folder);
+}
+
+Document electronicDocument(Session& s, const QList<std::int64_t>& statements, const QDate& billingDate,
+                            const SendOptions& options)
+{
+    ReportBuilder b(QStringLiteral("Electronic Statements"));
+    TableBuilder& t = b.table();
+    t.column(QStringLiteral("Statement Number"))
+        .column(QStringLiteral("Statement Format"))
+        .column(QStringLiteral("Statement Type"))
+        .column(QStringLiteral("Statement Date"), ColumnType::Date)
+        .column(QStringLiteral("Account Number"))
+        .column(QStringLiteral("Guarantor Name"))
+        .column(QStringLiteral("Address 1"))
+        .column(QStringLiteral("Address 2"))
+        .column(QStringLiteral("Address 3"))
+        .column(QStringLiteral("Amount Due"), ColumnType::Money);
+    const bool aging = options.format != ElectronicFormat::Patient;
+    for (const QString& caption : StatementAging::captions())
+        t.column(caption, ColumnType::Money);
+    t.column(QStringLiteral("Patient"))
+        .column(QStringLiteral("Line Type"))
+        .column(QStringLiteral("Date"), ColumnType::Date)
+        .column(QStringLiteral("Code"))
+        .column(QStringLiteral("Description"))
+        .column(QStringLiteral("Charge"), ColumnType::Money)
+        .column(QStringLiteral("Insurance Paid"), ColumnType::Money)
+        .column(QStringLiteral("Paid/Adjusted"), ColumnType::Money)
+        .column(QStringLiteral("You Owe"), ColumnType::Money)
+        .column(QStringLiteral("Comment"));
+    const QString format = formatCode(options.format);
+    for (const std::int64_t n : statements) {
+        const auto data = gather(s, n, billingDate);
+        if (!data)
+            continue;
+        QList<Cell> head{QString::number(n), format, data->remainder ? QStringLiteral("R") : QStringLiteral("S"), billingDate,
+                         data->guarantor, data->to.name, data->to.lines.value(0), data->to.lines.value(1),
+                         data->to.lines.value(2), data->due};
+        for (int i = 0; i < 4; ++i)
+            head << (aging ? Cell{data->box.bucket(i)} : Cell{});
+        for (const StatementLine& line : data->lines) {
+            if (options.excludePaidBilled && line.billedAndPaid)
+                continue;
+            QList<Cell> cells = head;
+            cells << line.patient << line.kind;
+            cells += line.cells;
+            cells << data->comment;
+            t.row(cells);
+        }
     }
-    try {
-        billingUpdate(s, statements, billingDate, batch);
-    } catch (const DataError& e) {
-        out.error = e.text();
-    }
-    return out;
+    return b.build();
+}
+
+QString electronicFileName(std::int64_t batch, const QDateTime& now)
+{
+    return QStringLiteral("statements-batch-%1-%2.csv").arg(batch).arg(now.toString(QStringLiteral("yyyyMMdd-hhmmss")));
+}
+
+Outcome sendBatch(Session& s, std::int64_t batch, const QString& path, const SendOptions& options)
+{
+    return billBatch(s, batch, options.update, QStringLiteral("E"),
+                     [&](const QList<std::int64_t>& statements, const QDate& billingDate, QString* error) {
+                         const Document d = electronicDocument(s, statements, billingDate, options);
+                         return CsvWriter::save(d, path, error) ? int(statements.size()) : -1;
+                     });
 }
 
 } // namespace StatementPrint

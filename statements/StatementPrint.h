@@ -3,6 +3,7 @@
 #include "ReportDocument.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 class Connection;
 class Session;
+class Settings;
 
 // The printed statement and the billing update that printing makes. Each statement is a page (or
 // more) of its own: the practice and the remit-to address, the guarantor's address placed for a
@@ -24,8 +26,10 @@ QList<std::int64_t> statementsOfBatch(Connection& c, std::int64_t batch);
 // Whether any statement carries the batch number, or it is the next one to be handed out.
 bool batchExists(Connection& c, std::int64_t batch);
 
-// The document of the statements, billed on `billingDate`.
-Report::Document document(Session& session, const QList<std::int64_t>& statements, const QDate& billingDate);
+// The document of the statements, billed on `billingDate`. `excludePaidBilled` leaves out the
+// charges billed before and paid off since.
+Report::Document document(Session& session, const QList<std::int64_t>& statements, const QDate& billingDate,
+                          bool excludePaidBilled = false);
 
 // Marks the statements printed on paper on `billingDate` in print batch `batch`: their charges'
 // first/second/last statement dates, the statements' billing dates, batch (when 0), status Sent
@@ -43,6 +47,40 @@ struct Outcome {
 // billing update. A batch that does not exist or a file that cannot be written changes nothing.
 using Writer = std::function<int(const Report::Document& document, QString* error)>;
 Outcome printBatch(Session& session, std::int64_t batch, const Writer& write);
+
+// ---- Electronic statements: the same statements as one CSV file, one row per line of a statement
+// with the statement's and the guarantor's fields repeated on each, for the transfer to pick up.
+enum class ElectronicFormat {
+    Patient,          // "S" "Patient Statement"
+    PatientAging,     // "A" "Patient Statement (30 60 90)": the aging buckets filled in
+    Remainder,        // "R" "Remainder Statement (All Payments)"
+};
+QString formatCode(ElectronicFormat format);
+
+// The choices of "Print/Send Statements", kept per user under "Defaults\Statement Print".
+struct SendOptions {
+    ElectronicFormat format = ElectronicFormat::Patient;
+    bool excludePaidBilled = true;     // "Exclude Billed Paid Entries"
+    bool update = true;                // "Update Statement Management": the billing update
+    QString folder;                    // where electronic files go
+    static SendOptions load(const Settings& settings);
+    void save(Settings& settings) const;
+};
+
+Report::Document electronicDocument(Session& session, const QList<std::int64_t>& statements, const QDate& billingDate,
+                                    const SendOptions& options);
+// "statements-batch-<n>-<yyyyMMdd-hhmmss>.csv"
+QString electronicFileName(std::int64_t batch, const QDateTime& now);
+
+// Writes the batch's statements as CSV to `path` (through a temporary file: a failed write leaves
+// nothing under that name) and then, when the options ask, bills them electronically ("E").
+Outcome sendBatch(Session& session, std::int64_t batch, const QString& path, const SendOptions& options);
+// The same for paper through `write`, honouring the options' update and exclusion.
+Outcome printBatch(Session& session, std::int64_t batch, const Writer& write, const SendOptions& options);
+
+// Given statements on paper (a rebill, one guarantor's statement), billed in `batch` when asked.
+Outcome printStatements(Session& session, const QList<std::int64_t>& statements, std::int64_t batch, const Writer& write,
+                        const SendOptions& options);
 
 // The guarantor's statements that are not Done, in statement number order: what a quick print of the
 // guarantor's account shows.

@@ -40,6 +40,16 @@ inline ListColumn listColumn(const QString& field, const QString& caption, int w
     return c;
 }
 
+// A column the window computes from the row's fields, shown as text.
+inline ListColumn computedColumn(const QString& name, const QString& caption, int width,
+                                 std::function<Value(const ListRow&)> compute)
+{
+    ListColumn c = listColumn(name, caption, width);
+    c.compute = std::move(compute);
+    c.format = ListFormat::Text;
+    return c;
+}
+
 // One list window's grid over one table: its columns, its key, where its layout is kept and the
 // texts of its refusals.
 struct ListDefinition {

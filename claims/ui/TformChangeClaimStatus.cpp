@@ -1,5 +1,6 @@
 #include "TformChangeClaimStatus.h"
 
+#include "FormFields.h"
 #include "MessageBoxes.h"
 #include "Session.h"
 
@@ -20,18 +21,7 @@ constexpr ClaimStatus Statuses[] = {ClaimStatus::Hold,      ClaimStatus::ReadyTo
                                     ClaimStatus::Rejected,  ClaimStatus::Challenge,   ClaimStatus::Alert,
                                     ClaimStatus::Done,      ClaimStatus::Pending};
 
-QButtonGroup* radios(QWidget* owner, QGroupBox* box, const QStringList& captions, const QList<int>& ids)
-{
-    auto* group = new QButtonGroup(owner);
-    auto* layout = new QVBoxLayout(box);
-    for (int i = 0; i < captions.size(); ++i) {
-        auto* b = new QRadioButton(captions[i], box);
-        group->addButton(b, ids[i]);
-        layout->addWidget(b);
-    }
-    layout->addStretch();
-    return group;
-}
+const auto radios = FormFields::radioColumn;
 
 } // namespace
 

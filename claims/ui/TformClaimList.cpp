@@ -75,6 +75,10 @@ TformClaimList::~TformClaimList()
 {
     m_grid->saveLayout(m_session.settings());
     m_list.saveDefaults(m_session.settings());
+    // The grid and its model read the list's cursor, a member that goes before QWidget's own
+    // destructor hides (and so repaints) the children: they go first.
+    delete m_grid;
+    delete m_model;
 }
 
 void TformClaimList::refresh() { m_grid->seek(QString()); }

@@ -1,7 +1,7 @@
 #include "TformCreateClaims.h"
 
 #include "Dates.h"
-#include "FieldEdit.h"
+#include "FormFields.h"
 #include "MessageBoxes.h"
 #include "PracticeOptions.h"
 #include "Session.h"
@@ -20,19 +20,11 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QDate dateOf(const QLineEdit* e)
+const auto dateOf = FormFields::typedDate;
+QLineEdit* edit(QWidget* parent, const char* name, int maxLength, bool upper = false)
 {
-    const QString t = e->text().trimmed();
-    if (t.isEmpty())
-        return {};
-    if (auto d = parseMdy(t))
-        return *d;
-    if (auto d = parseIsoDate(t))
-        return *d;
-    return {};
+    return FormFields::lineEdit(parent, name, maxLength, upper);
 }
-
 } // namespace
 
 TformCreateClaims::TformCreateClaims(Session& session, QWidget* parent) : QDialog(parent), m_session(session)
@@ -50,21 +42,21 @@ TformCreateClaims::TformCreateClaims(Session& session, QWidget* parent) : QDialo
         row->addWidget(to);
         form->addRow(QString::fromUtf8(caption), row);
     };
-    edBegDate = fieldEdit(this, "edBegDate", 10);
-    edEndDate = fieldEdit(this, "edEndDate", 10);
+    edBegDate = edit(this, "edBegDate", 10);
+    edEndDate = edit(this, "edEndDate", 10);
     edBegDate->setPlaceholderText(QStringLiteral("MM/DD/YYYY"));
     edEndDate->setPlaceholderText(QStringLiteral("MM/DD/YYYY"));
     pair("Transaction Dates:", edBegDate, edEndDate);
-    lucBegChart = fieldEdit(this, "lucBegChart", 8, true);
-    lucEndChart = fieldEdit(this, "lucEndChart", 8, true);
+    lucBegChart = edit(this, "lucBegChart", 8, true);
+    lucEndChart = edit(this, "lucEndChart", 8, true);
     pair("Chart Numbers:", lucBegChart, lucEndChart);
-    edInsCarrier = fieldEdit(this, "edInsCarrier", 100, true);
+    edInsCarrier = edit(this, "edInsCarrier", 100, true);
     form->addRow(QStringLiteral("Primary Insurance:"), edInsCarrier);
-    edBillCode = fieldEdit(this, "edBillCode", 100, true);
+    edBillCode = edit(this, "edBillCode", 100, true);
     form->addRow(QStringLiteral("Billing Codes:"), edBillCode);
-    edCaseIndicator = fieldEdit(this, "edCaseIndicator", 100);
+    edCaseIndicator = edit(this, "edCaseIndicator", 100);
     form->addRow(QStringLiteral("Case Indicator:"), edCaseIndicator);
-    edTransLocation = fieldEdit(this, "edTransLocation", 2, true);
+    edTransLocation = edit(this, "edTransLocation", 2, true);
     form->addRow(QStringLiteral("Location:"), edTransLocation);
     outer->addLayout(form);
 
@@ -78,7 +70,7 @@ TformCreateClaims::TformCreateClaims(Session& session, QWidget* parent) : QDialo
     auto* group = new QButtonGroup(providerBox);
     group->addButton(rbAssigned);
     group->addButton(rbAttending);
-    edProvider = fieldEdit(providerBox, "edProvider", 100, true);
+    edProvider = edit(providerBox, "edProvider", 100, true);
     providerRow->addWidget(rbAssigned);
     providerRow->addWidget(rbAttending);
     providerRow->addWidget(new QLabel(QStringLiteral("Code(s):"), providerBox));
@@ -86,7 +78,7 @@ TformCreateClaims::TformCreateClaims(Session& session, QWidget* parent) : QDialo
     outer->addWidget(providerBox);
 
     auto* amountForm = new QFormLayout;
-    edAmount = fieldEdit(this, "edAmount", 10);
+    edAmount = edit(this, "edAmount", 10);
     edAmount->setToolTip(QStringLiteral("Only claims whose total is greater than this amount are made (blank: 0)."));
     amountForm->addRow(QStringLiteral("Minimum claim amount:"), edAmount);
     outer->addLayout(amountForm);

@@ -4,7 +4,7 @@
 #include "Clock.h"
 #include "DataError.h"
 #include "Dates.h"
-#include "FieldEdit.h"
+#include "FormFields.h"
 #include "MessageBoxes.h"
 #include "PracticeOptions.h"
 #include "Session.h"
@@ -41,15 +41,15 @@ TformBillChrg::TformBillChrg(Session& session, QString logFolder, QWidget* paren
         row->addWidget(to);
         form->addRow(caption, row);
     };
-    lucChartFrom = fieldEdit(this, "lucChartFrom", 8, true);
-    lucChartTo = fieldEdit(this, "lucChartTo", 8, true);
+    lucChartFrom = FormFields::lineEdit(this, "lucChartFrom", 8, true);
+    lucChartTo = FormFields::lineEdit(this, "lucChartTo", 8, true);
     pair(QStringLiteral("Chart Number Range:"), lucChartFrom, lucChartTo);
-    edBillCodeFrom = fieldEdit(this, "edBillCodeFrom", 2, true);
-    edBillCodeTo = fieldEdit(this, "edBillCodeTo", 2, true);
+    edBillCodeFrom = FormFields::lineEdit(this, "edBillCodeFrom", 2, true);
+    edBillCodeTo = FormFields::lineEdit(this, "edBillCodeTo", 2, true);
     pair(QStringLiteral("Billing Codes Range:"), edBillCodeFrom, edBillCodeTo);
-    edCaseIndicator = fieldEdit(this, "edCaseIndicator", 10);
+    edCaseIndicator = FormFields::lineEdit(this, "edCaseIndicator", 10);
     form->addRow(QStringLiteral("Case Indicator Match:"), edCaseIndicator);
-    edCreationDate = fieldEdit(this, "edCreationDate", 10);
+    edCreationDate = FormFields::lineEdit(this, "edCreationDate", 10);
     edCreationDate->setPlaceholderText(QStringLiteral("MM/DD/YYYY"));
     edCreationDate->setText(formatMmDdYyyy(session.clock().today()));
     form->addRow(QStringLiteral("Charges Creation Date:"), edCreationDate);
@@ -63,15 +63,15 @@ TformBillChrg::TformBillChrg(Session& session, QString logFolder, QWidget* paren
     daysRow->addWidget(new QLabel(QStringLiteral("days old."), this));
     daysRow->addStretch();
     form->addRow(QStringLiteral("Transaction charges"), daysRow);
-    edMinBalance = fieldEdit(this, "edMinBalance", 12);
+    edMinBalance = FormFields::lineEdit(this, "edMinBalance", 12);
     form->addRow(QStringLiteral("Minimum Past Due Balance:"), edMinBalance);
-    edMinCharge = fieldEdit(this, "edMinCharge", 12);
+    edMinCharge = FormFields::lineEdit(this, "edMinCharge", 12);
     form->addRow(QStringLiteral("Minimum Billing Charge:"), edMinCharge);
-    edMaxCharge = fieldEdit(this, "edMaxCharge", 12);
+    edMaxCharge = FormFields::lineEdit(this, "edMaxCharge", 12);
     form->addRow(QStringLiteral("Maximum Billing Charge:"), edMaxCharge);
-    edPercent = fieldEdit(this, "edPercent", 8);
+    edPercent = FormFields::lineEdit(this, "edPercent", 8);
     form->addRow(QStringLiteral("Monthly Billing Charge %:"), edPercent);
-    lucProcedure = fieldEdit(this, "lucProcedure", 10, true);
+    lucProcedure = FormFields::lineEdit(this, "lucProcedure", 10, true);
     form->addRow(QStringLiteral("Billing Charge Procedure:"), lucProcedure);
     outer->addLayout(form);
     // The box's text is long: it wraps in a label beside the box.

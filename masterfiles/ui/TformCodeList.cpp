@@ -196,6 +196,10 @@ TformCodeList::~TformCodeList()
     settings.writeBool(key, QStringLiteral("Hide Inactive"), m_hideInactive->isChecked());
     settings.writeInt(key, QStringLiteral("Search Field"), m_searchField->currentIndex());
     m_grid->saveLayout(settings);
+    // The grid and its model read the list's cursor, a member that goes before QWidget's own
+    // destructor hides (and so repaints) the children: they go first.
+    delete m_grid;
+    delete m_model;
 }
 
 QString TformCodeList::currentCode() const

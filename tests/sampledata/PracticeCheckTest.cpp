@@ -119,7 +119,8 @@ TEST_P(PracticeCheckTest, ReportsEachKindOfBreachAtItsRow)
 }
 
 // A charge changed on its own shows in its amounts paid, in its patient's stored balances, in the
-// status of a statement it is on, and in nothing else; every breach is reported, not the first only.
+// status and the stored remainder of a statement it is on, and in nothing else; every breach is
+// reported, not the first only.
 TEST_P(PracticeCheckTest, ReportsEveryBreachNotOnlyTheFirst)
 {
     Transaction tx(db());
@@ -129,7 +130,7 @@ TEST_P(PracticeCheckTest, ReportsEveryBreachNotOnlyTheFirst)
     std::int64_t paid = 0;
     for (const Breach& b : PracticeCheck::breaches(db())) {
         EXPECT_TRUE(b.kind == LedgerInvariants::PaidAmounts || b.kind == LedgerInvariants::PatientBalance
-                    || b.kind == QLatin1String("statement status"))
+                    || b.kind == QLatin1String("statement status") || b.kind == QLatin1String("statement remainder"))
             << b.text().toStdString();
         paid += b.kind == LedgerInvariants::PaidAmounts;
     }

@@ -263,6 +263,28 @@ TEST_P(TollmarkctlTest, CreatesAndPrintsMonthlyStatements)
     EXPECT_EQ(count("SELECT COUNT(*) FROM KVSTA WHERE [Last Billing Date] IS NULL"), 0);
     EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("*.pdf*")}, QDir::Files), QStringList({QStringLiteral("statements.pdf")}));
 
+    // The same batch sent electronically: one CSV, the statements now billed "E".
+    const QString csv = QDir(m_dir.path()).filePath(QStringLiteral("statements.csv"));
+    r = statements({QStringLiteral("send"), m_folder, QStringLiteral("--batch"), batch, QStringLiteral("--csv"), csv,
+                    QStringLiteral("--format"), QStringLiteral("Q")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--format is S, A or R"))) << r.err.toStdString();
+    r = statements({QStringLiteral("send"), m_folder, QStringLiteral("--batch"), batch, QStringLiteral("--csv"),
+                    QDir(m_dir.path()).filePath(QStringLiteral("missing/s.csv"))});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(QFileInfo::exists(csv));
+    r = statements({QStringLiteral("send"), m_folder, QStringLiteral("--batch"), batch, QStringLiteral("--csv"), csv,
+                    QStringLiteral("--format"), QStringLiteral("A")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Wrote "))) << r.out.toStdString();
+    QFile sent(csv);
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(sent.readLine().startsWith("\xEF\xBB\xBFStatement Number,Statement Format,"));
+    EXPECT_EQ(TcpQuery::scalar(*open(), QStringLiteral("SELECT COUNT(*) FROM KVSTA WHERE [Batch Number] = ? AND [Billing Method] <> 'E'"),
+                               {std::int64_t(batch.toLongLong())})
+                  .toInt(),
+              0);
+
     r = run({QStringLiteral("check"), m_folder});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
 }

@@ -2,7 +2,7 @@
 #include "BatchRun.h"
 #include "FixedSession.h"
 #include "PermissionItems.h"
-#include "PostingFixture.h"
+#include "StatementFixture.h"
 #include "PracticeCheck.h"
 #include "RowQueries.h"
 #include "ScriptedMessageBoxes.h"
@@ -37,18 +37,9 @@ public:
     void note(const QString&) override {}
 };
 
-class StatementCreationTest : public PostingTest
+class StatementCreationTest : public StatementTest
 {
 protected:
-    void SetUp() override
-    {
-        PostingTest::SetUp();
-        if (IsSkipped())
-            return;
-        session = std::make_unique<FixedSession>(db(), boxes, clock, settings);
-        session->setUserCode(QStringLiteral("CLERK"));
-    }
-
     // A patient with a statement-printing case of guarantor `guarantor` (the patient by default).
     std::int64_t patientCase(const QString& chart, const QString& guarantor = {}, Columns more = {})
     {
@@ -60,23 +51,6 @@ protected:
             TcpQuery::exec(db(), QStringLiteral("UPDATE KVCAS SET [%1] = ? WHERE [Case Number] = ?").arg(QString::fromUtf8(column)),
                            {value, n});
         return n;
-    }
-
-    // A charge whose insurance has paid what it will, leaving `owed`; `lastBilled` makes it billed.
-    std::int64_t owing(const QString& chart, std::int64_t caseNumber, double owed, QDate lastBilled = {},
-                       Columns more = {})
-    {
-        const std::int64_t e = addCharge(chart, caseNumber, 100.0,
-                                         {{"Insurance 1 Amount Paid", owed - 100.0}, {"Insurance 1 Paid", true}});
-        if (lastBilled.isValid())
-            TcpQuery::exec(db(),
-                           QStringLiteral("UPDATE KVTRN SET [Date of First Statement] = ?, [Date of Last Statement] = ? "
-                                          "WHERE [Entry Number] = ?"),
-                           {lastBilled.addDays(-30), lastBilled, e});
-        for (const auto& [column, value] : more)
-            TcpQuery::exec(db(), QStringLiteral("UPDATE KVTRN SET [%1] = ? WHERE [Entry Number] = ?").arg(QString::fromUtf8(column)),
-                           {value, e});
-        return e;
     }
 
     Outcome create(StatementType type, const QString& amount, BatchProgress* progress = nullptr)
@@ -92,11 +66,6 @@ protected:
         return run(*session, r, progress ? *progress : quiet);
     }
 
-    std::int64_t statementOf(std::int64_t entry)
-    {
-        return TcpQuery::scalar(db(), QStringLiteral("SELECT [Statement Number] FROM KVTRN WHERE [Entry Number] = ?"), {entry})
-            .toInt();
-    }
     RowData statement(std::int64_t n)
     {
         auto r = RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVSTA WHERE [Statement Number] = ?"), {n});
@@ -109,10 +78,6 @@ protected:
         TcpQuery::exec(db(), QStringLiteral("UPDATE KVTRN SET [Statement Number] = 0"));
     }
 
-    ScriptedMessageBoxes boxes;
-    QTemporaryDir dir;
-    Settings settings{dir.filePath(QStringLiteral("settings.ini"))};
-    std::unique_ptr<FixedSession> session;
     const QDate billed = QDate(2026, 10, 15);
 };
 

@@ -1,11 +1,15 @@
 #include "FixedSession.h"
-#include "PostingFixture.h"
+#include "StatementFixture.h"
+#include "ReportLayout.h"
 #include "RowQueries.h"
 #include "ScriptedMessageBoxes.h"
 #include "Settings.h"
 #include "StatementPrint.h"
 #include "TcpQuery.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -13,15 +17,14 @@ namespace {
 
 using namespace StatementPrint;
 
-class StatementPrintTest : public PostingTest
+class StatementPrintTest : public StatementTest
 {
 protected:
     void SetUp() override
     {
-        PostingTest::SetUp();
+        StatementTest::SetUp();
         if (IsSkipped())
             return;
-        session = std::make_unique<FixedSession>(db(), boxes, clock, settings);
         addPatient(QStringLiteral("GUAR0000"), QStringLiteral("Hayes"), QStringLiteral("Cheryl"),
                    {{"Street 1", "2857 Woodland Way"}, {"City", "Grove City"}, {"State", "OH"}, {"Zip Code", "43165"}});
         caseNumber = addCase(QStringLiteral("GUAR0000"));
@@ -42,15 +45,6 @@ protected:
             *charge = e;
         return n;
     }
-    RowData sta(std::int64_t n)
-    {
-        return RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVSTA WHERE [Statement Number] = ?"), {n}).value_or(RowData());
-    }
-
-    ScriptedMessageBoxes boxes;
-    QTemporaryDir dir;
-    Settings settings{dir.filePath(QStringLiteral("settings.ini"))};
-    std::unique_ptr<FixedSession> session;
     std::int64_t caseNumber = 0;
 };
 
@@ -141,6 +135,131 @@ TEST_P(StatementPrintTest, PrintsTheBatchOrChangesNothing)
     o = printBatch(*session, 4, [&](const Report::Document&, QString*) { return ++writes; });
     EXPECT_EQ(o.error, nothingToPrintMessage(4));
     EXPECT_EQ(writes, 0);
+}
+
+// Electronic statements: one CSV row per line, the statement's and guarantor's fields on each row;
+// the file appears whole under its name or not at all, and the statements are billed "E" only
+// when the update is asked for.
+TEST_P(StatementPrintTest, SendsTheBatchAsOneCsvFile)
+{
+    std::int64_t paidBefore = 0;
+    const std::int64_t first = statement("1", 0, 45.5);
+    const std::int64_t second = statement("1", 0, 0.0, &paidBefore);
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVTRN SET [Date of Last Statement] = ? WHERE [Entry Number] = ?"),
+                   {QDate(2026, 9, 1), paidBefore});
+    addCharge(QStringLiteral("GUAR0000"), caseNumber, 20.0, {{"Statement Number", second}, {"Description", "Lab, \"fasting\""}});
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVSTA SET [Comment] = '=call' WHERE [Statement Number] = ?"), {second});
+    const std::int64_t batch = 1;   // the next batch: the unbilled statements join it
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    auto lines = [&] {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(f.readAll()).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    };
+
+    // A folder that does not exist: no file, nothing billed.
+    SendOptions options;
+    options.format = ElectronicFormat::PatientAging;
+    Outcome o = sendBatch(*session, batch, dir.filePath(QStringLiteral("missing/out.csv")), options);
+    EXPECT_FALSE(o.error.isEmpty());
+    EXPECT_FALSE(sta(first).date(QStringLiteral("Last Billing Date")).isValid());
+    EXPECT_EQ(sendBatch(*session, 99, path, options).error, noBatchMessage(99));
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    // Without the update: the file, and the statements as they were.
+    options.update = false;
+    o = sendBatch(*session, batch, path, options);
+    ASSERT_TRUE(o.error.isEmpty()) << o.error.toStdString();
+    EXPECT_EQ(o.statements, 2);
+    QStringList rows = lines();
+    ASSERT_EQ(rows.size(), 3);   // the header, the first statement's charge, the second's unpaid charge
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("Statement Number,Statement Format,Statement Type,Statement Date,Account Number,"
+                                                  "Guarantor Name,Address 1,Address 2,Address 3,Amount Due,")))
+        << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].endsWith(QStringLiteral("Patient,Line Type,Date,Code,Description,Charge,Insurance Paid,Paid/Adjusted,"
+                                                "You Owe,Comment")));
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("%1,A,S,%2,GUAR0000,Cheryl Hayes,2857 Woodland Way,\"Grove City, OH 43165\",,45.50,")
+                                       .arg(first)
+                                       .arg(clock.today().toString(QStringLiteral("MM/dd/yyyy")))))
+        << rows[1].toStdString();
+    EXPECT_TRUE(rows[2].contains(QStringLiteral(",Charge,")));
+    EXPECT_TRUE(rows[2].contains(QStringLiteral("\"Lab, \"\"fasting\"\"\"")));
+    EXPECT_TRUE(rows[2].endsWith(QStringLiteral(",'=call"))) << rows[2].toStdString();   // kept as text
+    EXPECT_FALSE(sta(first).date(QStringLiteral("Last Billing Date")).isValid());
+
+    // With the paid lines and the update: billed electronically in the batch.
+    options.update = true;
+    options.excludePaidBilled = false;
+    options.format = ElectronicFormat::Patient;
+    o = sendBatch(*session, batch, path, options);
+    ASSERT_TRUE(o.error.isEmpty()) << o.error.toStdString();
+    rows = lines();
+    EXPECT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows[1].contains(QStringLiteral(",S,S,")));
+    for (const std::int64_t n : {first, second}) {
+        EXPECT_EQ(sta(n).text(QStringLiteral("Billing Method")), QStringLiteral("E"));
+        EXPECT_EQ(sta(n).integer(QStringLiteral("Batch Number")), batch);
+        EXPECT_EQ(sta(n).date(QStringLiteral("Last Billing Date")), clock.today());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("out.csv*")}, QDir::Files), QStringList(QStringLiteral("out.csv")));
+}
+
+// The choices of Print/Send are the user's own; check boxes are stored "0" when checked.
+TEST_P(StatementPrintTest, SendOptionsAreRemembered)
+{
+    SendOptions o = SendOptions::load(settings);
+    EXPECT_EQ(o.format, ElectronicFormat::Patient);
+    EXPECT_TRUE(o.excludePaidBilled);
+    EXPECT_TRUE(o.update);
+    o.format = ElectronicFormat::Remainder;
+    o.excludePaidBilled = false;
+    o.folder = QStringLiteral("/srv/statements");
+    o.save(settings);
+    const QString key = QStringLiteral("Defaults\\Statement Print");
+    EXPECT_EQ(settings.readString(key, QStringLiteral("Elect Statement Type")), QStringLiteral("2"));
+    EXPECT_EQ(settings.readString(key, QStringLiteral("Exclude Paid Billed Entries")), QStringLiteral("1"));
+    EXPECT_EQ(settings.readString(key, QStringLiteral("Update Statement Management")), QStringLiteral("0"));
+    const SendOptions again = SendOptions::load(settings);
+    EXPECT_EQ(again.format, ElectronicFormat::Remainder);
+    EXPECT_FALSE(again.excludePaidBilled);
+    EXPECT_EQ(again.folder, QStringLiteral("/srv/statements"));
+    EXPECT_EQ(formatCode(again.format), QStringLiteral("R"));
+}
+
+// The tear-off slip sits at the foot of the statement's last page, where it is torn off; when the
+// lines leave no room for it there, it goes to the foot of a page of its own.
+TEST_P(StatementPrintTest, SlipSitsAtThePageFootOrOnAPageOfItsOwn)
+{
+    const QString slipText = QStringLiteral("Please detach and return this portion with your payment.");
+    struct Case {
+        int charges;
+        int pages;
+        bool slipAlone;   // on a page without lines of the statement
+    };
+    for (const Case& k : {Case{1, 1, false}, Case{12, 1, false}, Case{24, 2, true}, Case{45, 2, false}}) {
+        SCOPED_TRACE(k.charges);
+        const std::int64_t n = statement("1", 0, 10.0);
+        for (int i = 1; i < k.charges; ++i)
+            addCharge(QStringLiteral("GUAR0000"), caseNumber, 10.0, {{"Statement Number", n}, {"Description", "Office visit"}});
+        const Report::Document d = document(*session, {n}, clock.today());
+        Report::ApproximateMeasure measure;
+        const QList<Report::LaidOutPage> pages = Report::ReportLayout(d, measure).pages();
+        EXPECT_EQ(pages.size(), k.pages);
+        const Report::LaidOutPage& last = pages.back();
+        const QRectF content = d.page.contentRect();
+        double slipTop = -1;
+        bool rowsOnLast = false;
+        for (const Report::PageItem& item : last.items) {
+            if (item.text == slipText)
+                slipTop = item.rect.top();
+            rowsOnLast = rowsOnLast || item.part == Report::PageItem::Part::Row;
+        }
+        ASSERT_GE(slipTop, 0) << "no slip on the last page";
+        // The slip's caption is a few millimetres into its block, which ends at the content's foot.
+        EXPECT_NEAR(slipTop, content.bottom() - 52 + 5, 1.0);
+        EXPECT_EQ(!rowsOnLast, k.slipAlone);
+        TcpQuery::exec(db(), QStringLiteral("DELETE FROM KVTRN"));
+    }
 }
 
 TM_ENGINE_TEST_SUITE(StatementPrintTest);

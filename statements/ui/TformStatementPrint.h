@@ -1,0 +1,39 @@
+#pragma once
+
+#include "StatementPrint.h"
+
+#include <QDialog>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QRadioButton;
+class Session;
+
+// "Print/Send Statements" (or "Print Statement for <chart>"): paper or electronic, the electronic
+// format, and the two check boxes, all kept per user.
+class TformStatementPrint final : public QDialog
+{
+    Q_OBJECT
+public:
+    TformStatementPrint(Session& session, const QString& chart = {}, QWidget* parent = nullptr);
+
+    bool electronic() const;
+    StatementPrint::SendOptions options() const;
+    void btnOkClick();
+
+    inline static const QString NoFolderText =
+        QStringLiteral("Enter the folder where electronic statements are written.");
+
+    QRadioButton* rbPaper;
+    QRadioButton* rbElectronic;
+    QGroupBox* gbElectronic;
+    QButtonGroup* rgFormat;
+    QLineEdit* edFolder;
+    QCheckBox* ckExcludePaid;
+    QCheckBox* ckUpdate;
+
+private:
+    Session& m_session;
+};
