@@ -7,7 +7,9 @@
 #include "MessageBoxes.h"
 #include "PermissionItems.h"
 #include "Session.h"
+#include "StatementEdit.h"
 #include "TformReportPreview.h"
+#include "TformStatementEdit.h"
 #include "WorkListDialogs.h"
 #include "WorkListRefresh.h"
 #include "WorkListReport.h"
@@ -289,9 +291,18 @@ void TformWorkList::editClaim()
 
 void TformWorkList::editStatement()
 {
-    if (!m_list.statementExists(currentValue(QStringLiteral("Statement_Number"))))
+    const std::int64_t number = currentValue(QStringLiteral("Statement_Number"));
+    if (!m_list.statementExists(number) || !m_session.allowed(PermissionItems::EditStatements))
         return;
-    m_session.boxes().inform(StatementWindowsNotBuilt);
+    auto statement = StatementEdit::open(m_session, number);
+    if (!statement)
+        return;
+    TformStatementEdit window(m_session, std::move(*statement), this);
+    if (runStatementEdit)
+        runStatementEdit(window);
+    else
+        window.exec();
+    refresh();
 }
 
 void TformWorkList::printList()

@@ -13,6 +13,7 @@ class QAction;
 class QCheckBox;
 class QTimer;
 class Session;
+class TformStatementEdit;
 class TformTickler;
 
 // "Collection List": the collection items a page at a time with the list's filter, the tickler
@@ -24,8 +25,6 @@ class TformWorkList final : public QWidget
     Q_OBJECT
 public:
     static constexpr int RefreshMinutes = 10;
-    inline static const QString StatementWindowsNotBuilt =
-        QStringLiteral("The statement windows are not built yet in this version of the program.");
 
     explicit TformWorkList(Session& session, QWidget* parent = nullptr);
     ~TformWorkList() override;
@@ -34,6 +33,8 @@ public:
     // menu command (Claim Management). Unset: the preview opens on its own.
     std::function<void(QWidget*)> openWindow;
     std::function<void(const QString& commandId)> runCommand;
+    // How Edit Statement runs the statement window: modal by default; tests script it.
+    std::function<void(TformStatementEdit&)> runStatementEdit;
 
     WorkList& list() { return m_list; }
     ListGrid* grid() const { return m_grid; }

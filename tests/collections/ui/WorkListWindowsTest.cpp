@@ -6,6 +6,8 @@
 #include "GuiApplication.h"
 #include "ListCursor.h"
 #include "ListGrid.h"
+#include "TcpQuery.h"
+#include "TformStatementEdit.h"
 #include "TformWorkList.h"
 #include "WorkListDialogs.h"
 #include "WorkListFixture.h"
@@ -90,6 +92,18 @@ TEST_P(WorkListWindowsTest, ListFollowsItsFilterAndOpensOneTicklerAtATime)
     boxes.expectInform(QStringLiteral("Cannot locate claim number 17."));
     w.editClaim();
     boxes.verify();
+
+    // Edit Statement opens the statement's own window.
+    TcpQuery::exec(db(), QStringLiteral("INSERT INTO KVSTA ([Statement Type], [Chart Number], [Status], [Batch Number], "
+                                        "[Submission Count]) VALUES ('S', 'DOEJA000', '1', 0, 0)"));
+    const std::int64_t statement = TcpQuery::scalar(db(), QStringLiteral("SELECT MAX([Statement Number]) FROM KVSTA")).toLongLong();
+    const std::int64_t withStatement = addItem(QStringLiteral("DOEJA000"), {{"Statement_Number", statement}});
+    w.refresh();
+    w.grid()->setCurrentRow(w.list().cursor().rowOfKey(QString::number(withStatement)));
+    QString opened;
+    w.runStatementEdit = [&](TformStatementEdit& edit) { opened = edit.windowTitle(); };
+    w.editStatement();
+    EXPECT_EQ(opened, QStringLiteral("Edit Statement: %1").arg(statement));
 
     // Print List hands the preview of the listed items to the workspace.
     QWidget* preview = nullptr;
