@@ -96,7 +96,7 @@ TEST_P(WorkListWindowsTest, ListFollowsItsFilterAndOpensOneTicklerAtATime)
     // Edit Statement opens the statement's own window.
     TcpQuery::exec(db(), QStringLiteral("INSERT INTO KVSTA ([Statement Type], [Chart Number], [Status], [Batch Number], "
                                         "[Submission Count]) VALUES ('S', 'DOEJA000', '1', 0, 0)"));
-    const std::int64_t statement = TcpQuery::scalar(db(), QStringLiteral("SELECT MAX([Statement Number]) FROM KVSTA")).toLongLong();
+    const std::int64_t statement = TcpQuery::scalar(db(), QStringLiteral("SELECT MAX([Statement Number]) FROM KVSTA")).toInt();
     const std::int64_t withStatement = addItem(QStringLiteral("DOEJA000"), {{"Statement_Number", statement}});
     w.refresh();
     w.grid()->setCurrentRow(w.list().cursor().rowOfKey(QString::number(withStatement)));
