@@ -2117,6 +2117,10 @@ void Household::write(Connection& c, Appender& out, SampleGenerator::Counts& cou
     QSet<QString> charts;
     for (const Txn& t : m_txns)
         charts.insert(t.row.text(Col::chartNumber));
+    // A patient deposit is the patient's last payment too, posted or not.
+    for (const DepositSim& d : m_deposits)
+        if (const QString chart = d.row.text(col("Chart Number")); !chart.isEmpty())
+            charts.insert(chart);
     for (Person& p : m_people) {
         if (charts.contains(p.chart)) {
             const Balances::PatientBalances b = Balances::patientBalances(c, p.chart, m_ref.options.enforceAcceptAssignment);

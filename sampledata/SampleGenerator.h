@@ -29,9 +29,10 @@ public:
     static constexpr std::uint64_t TutorialSeed = 1;
     // Raised whenever a change makes other data from the same seed and size (cached practices of
     // the benchmarks carry it in their names).
-    static constexpr int Version = 4;   // 2: tax lines rounded once from the exact product;
+    static constexpr int Version = 5;   // 2: tax lines rounded once from the exact product;
                                         // 3: a guarantor in collections has an item with a tracer;
-                                        // 4: NPIs with their check digit, receivers with both submitter IDs
+                                        // 4: NPIs with their check digit, receivers with both submitter IDs;
+                                        // 5: a patient deposit counts as the patient's last payment
     // The last day of the history when none is set: fixed, so that a seed and a size make one
     // practice whenever they are run.
     static QDate defaultAsOf() { return QDate(2026, 6, 30); }

@@ -122,6 +122,10 @@ TformWorkList::~TformWorkList()
     if (m_tickler)
         m_tickler->close();
     m_grid->saveLayout(m_session.settings());
+    // The grid and its model read the list's cursor, a member that goes before QWidget's own
+    // destructor hides (and so repaints) the children: they go first.
+    delete m_grid;
+    delete m_model;
 }
 
 void TformWorkList::filterChanged()

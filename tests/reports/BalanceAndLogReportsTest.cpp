@@ -224,7 +224,6 @@ TEST_P(BalanceAndLogReportsTest, QuickBalanceListAgreesWithTheQuickBalanceOfEach
 
 TEST_P(BalanceAndLogReportsTest, UnappliedDepositsListsWhatIsLeftOfEachDeposit)
 {
-    db().createTable(findSchemaTable(QStringLiteral("KVDEP"))->def);
     const struct {
         const char* payor;
         double payment, unapplied;
