@@ -1,5 +1,7 @@
 #include "WorkListCommand.h"
 
+#include "CommandArgs.h"
+
 #include "Clock.h"
 #include "Connection.h"
 #include "ConsoleBoxes.h"
@@ -46,49 +48,15 @@ int usage(QTextStream& err, const QString& message)
     return ExitUsage;
 }
 
-struct Parsed {
-    QString folder;
-    QHash<QString, QString> options;
-};
-
+using Parsed = CommandArgs::Parsed;
 std::optional<Parsed> parse(const QString& command, const QStringList& args, const QStringList& valued,
                             const QStringList& flags, QTextStream& err)
 {
-    Parsed p;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (!arg.startsWith(QLatin1String("--"))) {
-            if (!p.folder.isEmpty()) {
-                usage(err, QStringLiteral("%1: unexpected argument '%2'").arg(command, arg));
-                return std::nullopt;
-            }
-            p.folder = arg;
-            continue;
-        }
-        const QString name = arg.mid(2);
-        if (p.options.contains(name)) {
-            usage(err, QStringLiteral("%1: option '%2' given twice").arg(command, arg));
-            return std::nullopt;
-        }
-        if (flags.contains(name)) {
-            p.options.insert(name, QString());
-        } else if (valued.contains(name)) {
-            if (i + 1 >= args.size()) {
-                usage(err, QStringLiteral("%1: option '%2' needs a value").arg(command, arg));
-                return std::nullopt;
-            }
-            p.options.insert(name, args[++i]);
-        } else {
-            usage(err, QStringLiteral("%1: unknown option '%2'").arg(command, arg));
-            return std::nullopt;
-        }
-    }
-    if (p.folder.isEmpty()) {
-        usage(err, QStringLiteral("%1: the practice folder is missing").arg(command));
-        return std::nullopt;
-    }
-    p.folder = QDir::cleanPath(QDir::current().absoluteFilePath(p.folder));
-    return p;
+    QString problem;
+    auto parsed = CommandArgs::parse(command, args, valued, flags, problem);
+    if (!parsed)
+        usage(err, problem);
+    return parsed;
 }
 
 // Opens the practice and runs `work` with a session over it; the exit code of `work`.

@@ -38,7 +38,7 @@ protected:
         }
     }
 
-    struct Spec {
+    struct StatementShape {
         const char* chart = "GUAR0000";
         const char* status = "1";
         int batch = 0;
@@ -48,7 +48,7 @@ protected:
         const char* type = "S";
         int submissions = 0;
     };
-    std::int64_t statement(const Spec& s, QList<std::int64_t>* charges = nullptr)
+    std::int64_t statement(const StatementShape& s, QList<std::int64_t>* charges = nullptr)
     {
         Currency total;
         for (double o : s.owed)
@@ -396,7 +396,7 @@ TEST_P(StatementManagementTest, AddFollowsTheStatementsBillingAndType)
 {
     struct Case {
         const char* what;
-        Spec spec;
+        StatementShape shape;
         std::optional<QString> refusal;
     };
     const QList<Case> table = {
@@ -406,7 +406,7 @@ TEST_P(StatementManagementTest, AddFollowsTheStatementsBillingAndType)
     };
     for (const Case& k : table) {
         SCOPED_TRACE(k.what);
-        auto edit = StatementEdit::open(*session, statement(k.spec));
+        auto edit = StatementEdit::open(*session, statement(k.shape));
         EXPECT_EQ(edit->addRefusal(), k.refusal);
         if (k.refusal) {
             boxes.expectError(*k.refusal);
