@@ -26,8 +26,8 @@ namespace CollectionsCommand {
 const char* const Arguments =
     "finance-charges <folder> --date YYYY-MM-DD --days N --rate R [--min-balance X] [--min X] [--max X] --code CODE\n"
     "      [--exclude-paid] [--again] [--quiet] [--pg CONNINFO]\n"
-    "      | write-off <folder> --max AMOUNT --code CODE [--cutoff YYYY-MM-DD] [--report FILE.pdf|FILE.csv] [--quiet]\n"
-    "      [--pg CONNINFO]";
+    "      | write-off <folder> --max AMOUNT --code CODE [--cutoff YYYY-MM-DD] [--refresh-balances]\n"
+    "      [--report FILE.pdf|FILE.csv] [--quiet] [--pg CONNINFO]";
 const char* const Summary = "Post billing charges on past-due balances, or write off small balances.";
 const char* const Details =
     "finance-charges posts one charge of procedure CODE, dated --date, on every case whose\n"
@@ -42,7 +42,11 @@ const char* const Details =
     "most AMOUNT (with --cutoff: whose last patient payment is on or before the date, or who never\n"
     "paid; then only charges dated up to the cutoff): every charge with a remainder gets an\n"
     "adjustment of adjustment code CODE applied to it, and the statements it settles become Done.\n"
-    "Each guarantor is written off whole or not at all. --report writes the Small Balance\n"
+    "Each guarantor is written off whole or not at all. The guarantors are chosen by their stored\n"
+    "remainder: when it may be out of date (never recalculated by this command for the practice,\n"
+    "the practice's recalculation option neither 0 nor 1, or a cutoff not later than the last\n"
+    "recalculation) nothing is written off unless --refresh-balances is given, which recalculates\n"
+    "the remainders first (for a monthly run: give it). --report writes the Small Balance\n"
     "Write-off Report of today's write-offs to FILE.\n";
 
 namespace {
@@ -182,7 +186,7 @@ int writeOff(const QStringList& args, QTextStream& out, QTextStream& err)
     const auto call = parseCall(sub, args,
                                 {QStringLiteral("max"), QStringLiteral("code"), QStringLiteral("cutoff"), QStringLiteral("report"),
                                  QStringLiteral("pg")},
-                                {QStringLiteral("quiet")}, err);
+                                {QStringLiteral("quiet"), QStringLiteral("refresh-balances")}, err);
     if (!call)
         return ExitUsage;
     SmallBalanceWriteOff::Request r;
@@ -217,6 +221,26 @@ int writeOff(const QStringList& args, QTextStream& out, QTextStream& err)
     if (!practice.session)
         return ExitFailure;
     Session& session = *practice.session;
+    // The window's balance-freshness question, answered on the command line: a stale remainder could
+    // pick a guarantor who owes far more than the maximum now, and every charge of his is written off.
+    // The date of the last recalculation is kept per practice folder (separators would nest keys).
+    const QString practiceKey = QString(call->folder).replace(u'/', u'_').replace(u'\\', u'_');
+    if (SmallBalanceWriteOff::balancesMayBeStale(session, practiceKey, k.cutoff)) {
+        if (!call->has("refresh-balances")) {
+            err << Program << ' ' << sub
+                << ": the patient remainder balances may have changed since they were last calculated; nothing was "
+                   "written off (--refresh-balances recalculates them first)\n";
+            return ExitFailure;
+        }
+        ConsoleProgress progress(call->has("quiet"));
+        const bool recalculated = SmallBalanceWriteOff::recalculateRemainders(session, practiceKey, k.cutoff, progress);
+        progress.finish();
+        if (!recalculated) {
+            err << Program << ' ' << sub << ": the remainder balances could not all be recalculated; nothing was written off\n";
+            return ExitFailure;
+        }
+        out << "Patient remainder balances recalculated\n";
+    }
     // The candidates as the window lists them; a guarantor with several statements once.
     QSet<QString> listed;
     for (const SmallBalanceWriteOff::Row& row : SmallBalanceWriteOff::preview(session.connection(), k))

@@ -12,6 +12,7 @@
 #include "Session.h"
 #include "Settings.h"
 #include "StatementCreation.h"
+#include "StatementManagement.h"
 #include "StatementPrint.h"
 
 #include <QFileInfo>
@@ -22,8 +23,10 @@
 const char* const StatementsArguments =
     "create <folder> --type standard|remainder [--min AMOUNT] [criteria] [--quiet] [--pg CONNINFO]\n"
     "      | print <folder> --batch N --out FILE.pdf [--pg CONNINFO]\n"
-    "      | send <folder> --batch N --csv FILE.csv [--format S|A|R] [--include-paid] [--no-update] [--pg CONNINFO]";
-const char* const StatementsSummary = "Create statements for the unbilled charges, or print a batch of them.";
+    "      | send <folder> --batch N [--csv FILE.csv] [--format S|A|R] [--include-paid] [--no-update] [--pg CONNINFO]\n"
+    "      | refresh <folder> [--quiet] [--pg CONNINFO]";
+const char* const StatementsSummary =
+    "Create statements for the unbilled charges, print or send a batch of them, or refresh their remainders.";
 const char* const StatementsDetails =
     "create binds the charges owed by guarantors to new statements in three passes (previously\n"
     "billed and paid, previously billed and unpaid, unbilled), one statement per guarantor and\n"
@@ -35,11 +38,16 @@ const char* const StatementsDetails =
     "print writes the statements of batch N, with those not billed yet, to FILE.pdf and records\n"
     "them as billed on paper today (billing dates, batch, status Sent unless Done, submission\n"
     "count). Nothing is written for a batch that does not exist or a file that cannot be written.\n"
-    "send writes the same statements as electronic statements: one CSV file with a row per line\n"
+    "send writes the same statements as electronic statements: one CSV file (FILE.csv, or without\n"
+    "--csv statements-batch-<n>-<date-time>.csv in the practice's folder for electronic statements,\n"
+    "set in Program Options) with a row per line\n"
     "of a statement and the statement's and guarantor's fields repeated on each row, then records\n"
     "them as billed electronically. --format S (patient statement), A (with the 30/60/90 aging) or\n"
     "R (remainder statement); --include-paid keeps charges billed before and paid since;\n"
-    "--no-update leaves the statements as they were. The file appears whole or not at all.\n";
+    "--no-update leaves the statements as they were. The file appears whole or not at all.\n"
+    "refresh is Refresh of Statement Management: every statement not Done takes again as its\n"
+    "remainder what its charges add up to now, a page of statements at a time (an interrupted\n"
+    "run keeps the pages stored and can simply be run again).\n";
 
 namespace {
 
@@ -199,14 +207,15 @@ int runCreate(const QStringList& args, QTextStream& out, QTextStream& err)
     return 0;
 }
 
-// The batch and the output file of print and send, checked before the practice is opened: `code`
+// The batch and the output file of print and send, checked before the practice is opened (a file
+// the caller may leave to the practice when not required): `code`
 // is the exit code when they are refused (said on `err`).
 struct Output {
     std::int64_t batch = 0;
     QString path;
 };
 std::optional<Output> outputOf(const Parsed& p, const char* sub, const char* option, const char* example, QTextStream& err,
-                               int& code)
+                               int& code, bool fileRequired = true)
 {
     Output o;
     bool ok = false;
@@ -215,6 +224,8 @@ std::optional<Output> outputOf(const Parsed& p, const char* sub, const char* opt
         code = usage(err, QStringLiteral("statements %1: --batch is a batch number, 1 or more").arg(QLatin1String(sub)));
         return std::nullopt;
     }
+    if (!fileRequired && !p.has(option))
+        return o;   // the caller names the file
     if (!p.has(option) || p.value(option).isEmpty()) {
         code = usage(err, QStringLiteral("statements %1: the output file is missing (--%2 %3)")
                               .arg(QLatin1String(sub), QLatin1String(option), QLatin1String(example)));
@@ -278,15 +289,24 @@ int runSend(const QStringList& args, QTextStream& out, QTextStream& err)
         return usage(err, QStringLiteral("statements send: --format is S, A or R"));
     options.excludePaidBilled = !p->has("include-paid");
     options.update = !p->has("no-update");
-    const auto output = outputOf(*p, "send", "csv", "FILE.csv", err, code);
+    // Without --csv the file goes where the desktop program puts it: the practice's folder.
+    const auto output = outputOf(*p, "send", "csv", "FILE.csv", err, code, false);
     if (!output)
         return code;
     const std::int64_t batch = output->batch;
-    const QString& path = output->path;
 
     PracticeSession practice(*p, err);
     if (!practice.session)
         return 1;
+    QString path = output->path;
+    if (path.isEmpty()) {
+        QString noFolder;
+        path = StatementPrint::electronicPath(*practice.connection, batch, practice.clock.now(), &noFolder);
+        if (path.isEmpty()) {
+            err << Program << " send: " << QString(noFolder).replace(u'\r', u' ') << " (or give --csv FILE.csv)\n";
+            return 1;
+        }
+    }
     const StatementPrint::Outcome o = StatementPrint::sendBatch(*practice.session, batch, path, options);
     if (!o.error.isEmpty()) {
         if (o.pages >= 0)
@@ -299,12 +319,36 @@ int runSend(const QStringList& args, QTextStream& out, QTextStream& err)
     return 0;
 }
 
+int runRefresh(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    int code = 0;
+    const auto p = parse(args, {QStringLiteral("pg")}, {QStringLiteral("quiet")}, err, code);
+    if (!p)
+        return code;
+    PracticeSession practice(*p, err);
+    if (!practice.session)
+        return 1;
+    err.flush();
+    ConsoleProgress progress(p->has("quiet"));
+    BatchRun::Outcome o;
+    const std::int64_t changed = StatementManagement::recalculateRemainders(*practice.session, progress, &o);
+    progress.finish();
+    if (!o.complete()) {
+        err << Program << " refresh: " << (o.lastFailure.isEmpty() ? QStringLiteral("stopped") : o.lastFailure)
+            << "; the pages refreshed before stay, " << changed << " statements changed\n";
+        return 1;
+    }
+    out << "Refreshed the remainders of the statements not Done: " << changed
+        << (changed == 1 ? " statement changed" : " statements changed") << '\n';
+    return 0;
+}
+
 } // namespace
 
 int runStatementsCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     if (args.isEmpty())
-        return usage(err, QStringLiteral("statements: give create, print or send"));
+        return usage(err, QStringLiteral("statements: give create, print, send or refresh"));
     const QString sub = args.first();
     try {
         if (sub == QLatin1String("create"))
@@ -313,6 +357,8 @@ int runStatementsCommand(const QStringList& args, QTextStream& out, QTextStream&
             return runPrint(args.mid(1), out, err);
         if (sub == QLatin1String("send"))
             return runSend(args.mid(1), out, err);
+        if (sub == QLatin1String("refresh"))
+            return runRefresh(args.mid(1), out, err);
     } catch (const DataError& e) {
         err << Program << ' ' << sub << ": " << e.text() << '\n';
         return 1;

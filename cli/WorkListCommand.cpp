@@ -22,7 +22,7 @@ namespace WorkListCommand {
 
 const char* const Arguments =
     "add-items <folder> (--statements | --claims) [--carrier 1|2|3] [--status failed|challenge] "
-    "[--min AMOUNT] [--submissions N] [--assign USER] [--comment] [--quiet] [--pg CONNINFO] | "
+    "[--min AMOUNT] [--submissions N] [--delinquent] [--assign USER] [--comment] [--quiet] [--pg CONNINFO] | "
     "refresh <folder> [--quiet] [--pg CONNINFO]";
 const char* const Summary = "Add collection list items in bulk, or refresh the collection list's balances.";
 const char* const Details =
@@ -31,7 +31,8 @@ const char* const Details =
     "is set (--carrier: only that position), becomes an open item, unless an open item for the same\n"
     "statement or claim is on the list already. --min: only when the guarantor's remainder (for a\n"
     "claim: what the carrier still owes) is above AMOUNT; --submissions: only when sent more than\n"
-    "N times. The items go to USER; --comment copies the statement's or claim's comment into the\n"
+    "N times; --delinquent: only guarantors on a payment plan who have not kept to it. The items\n"
+    "go to USER; --comment copies the statement's or claim's comment into the\n"
     "notes. Each item is written whole or not at all. The items added are printed.\n"
     "refresh: the balance refresh the list runs when it opens: the open items of the people whose\n"
     "charges changed since the last refresh take their balances again.\n";
@@ -88,7 +89,7 @@ int addItems(const QStringList& args, QTextStream& out, QTextStream& err)
                          {QStringLiteral("carrier"), QStringLiteral("status"), QStringLiteral("min"),
                           QStringLiteral("submissions"), QStringLiteral("assign"), QStringLiteral("pg")},
                          {QStringLiteral("statements"), QStringLiteral("claims"), QStringLiteral("comment"),
-                          QStringLiteral("quiet")},
+                          QStringLiteral("quiet"), QStringLiteral("delinquent")},
                          err);
     if (!p)
         return ExitUsage;
@@ -126,6 +127,9 @@ int addItems(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     add.assignTo = o.value(QStringLiteral("assign")).trimmed().toUpper();
     add.billingComment = o.contains(QStringLiteral("comment"));
+    add.delinquentOnly = o.contains(QStringLiteral("delinquent"));
+    if (add.delinquentOnly && add.source == WorkListAddItems::Source::Claims)
+        return usage(err, QStringLiteral("add-items: --delinquent goes with --statements (payment plans are the guarantor's)"));
     return withPractice(*p, err, [&](Session& session) {
         ConsoleProgress progress(o.contains(QStringLiteral("quiet")));
         const auto r = add.run(session, progress);

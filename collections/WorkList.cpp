@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "MessageBoxes.h"
+#include "PracticeSettings.h"
 #include "RowQueries.h"
 #include "RangeConditions.h"
 #include "Session.h"
@@ -99,14 +100,7 @@ QString WorkList::statementNotFound(std::int64_t statement)
     return QStringLiteral("Cannot locate statement number %1.").arg(statement);
 }
 
-bool WorkList::practiceSetting(Connection& c, int id)
-{
-    if (!c.hasTable(QStringLiteral("KVPRS")))
-        return false;
-    const auto r = RowQueries::selectOne(
-        c, QStringLiteral("SELECT [Value] FROM KVPRS WHERE [Setting ID] = ? ORDER BY [Context]"), {id});
-    return r && r->text(QStringLiteral("Value")).trimmed() == QLatin1String("1");
-}
+bool WorkList::practiceSetting(Connection& c, int id) { return PracticeSettings::flag(c, id); }
 
 ListDefinition WorkList::definition()
 {

@@ -28,6 +28,13 @@ const char* const PositionNames[] = {"primary", "secondary", "tertiary"};
 const char* const BillingDates[] = {"Primary Billing Date", "Secondary Billing Date", "Tertiary Billing Date"};
 const char* const SubmissionCounts[] = {"Primary Submission Count", "Secondary Submission Cnt", "Tertiary Submission Count"};
 
+// Behind on a payment plan: the rule of delinquentOnly.
+bool delinquent(const RowData& patient)
+{
+    return !patient.text(QStringLiteral("Payment Plan")).trimmed().isEmpty()
+           && !patient.flag(QStringLiteral("Followed Plan"));
+}
+
 } // namespace
 
 WorkListAddItems::Result WorkListAddItems::run(Session& session, BatchProgress& progress) const
@@ -68,9 +75,11 @@ void WorkListAddItems::statements(Session& session, BatchRun& run, Result& resul
         const QString chart = st.text(QStringLiteral("Chart Number")).trimmed();
         const bool goOn = run.unit(QStringLiteral("Statement %1").arg(number), [&] {
             const auto pat = RowQueries::cachedOne(
-                c, QStringLiteral("SELECT [Patient_Remainder_Balance] FROM KVPAT WHERE %1 = ?")
+                c, QStringLiteral("SELECT [Patient_Remainder_Balance], [Payment Plan], [Followed Plan] FROM KVPAT WHERE %1 = ?")
                        .arg(RowQueries::keyColumn(c, QStringLiteral("KVPAT"), QStringLiteral("Chart Number"), true)),
                 {chart.toUpper()});
+            if (delinquentOnly && !(pat && delinquent(*pat)))
+                return;
             const Currency balance = pat && !pat->value(QStringLiteral("Patient_Remainder_Balance")).isEmpty()
                                          ? pat->money(QStringLiteral("Patient_Remainder_Balance"))
                                          : Balances::patientRemainder(c, chart, enforce);

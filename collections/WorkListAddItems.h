@@ -35,6 +35,10 @@ struct WorkListAddItems {
     QDate billingFrom, billingTo;                // (last) billing date
     std::optional<Currency> balanceAbove;        // the guarantor's remainder, or for a claim what the carrier owes
     std::optional<int> submissionsAbove;
+    // " Add Delinquent Payments: " (statements only): only guarantors who are on a payment plan
+    // (`Payment Plan` set) and have not kept to it (`Followed Plan` not true; collection work sets
+    // that flag, and a plan whose keeping was never recorded has not been shown to be kept).
+    bool delinquentOnly = false;
     QString assignTo;
     bool billingComment = false;                 // "Add Billing Comment to Office Notes"
 

@@ -7,6 +7,8 @@
 #include "RowQueries.h"
 #include "Session.h"
 #include "TcpQuery.h"
+#include "Tickler.h"
+#include "WorkList.h"
 
 #include <QSet>
 
@@ -167,14 +169,44 @@ std::optional<int> reassign(Session& session, const QList<std::int64_t>& items, 
     if (!session.allowed(PermissionItems::ReassignTicklers))
         return std::nullopt;
     Connection& c = session.connection();
+    QString code = user.trimmed();
+    if (code.isEmpty() && WorkList::practiceSetting(c, WorkList::AssigneeRequiredSetting)) {
+        session.boxes().error(Tickler::AssigneeRequired);
+        return std::nullopt;
+    }
+    if (!code.isEmpty()) {
+        const std::optional<QString> known = userCode(c, code);
+        if (!known) {
+            session.boxes().error(unknownUserMessage(code));
+            return std::nullopt;
+        }
+        code = *known;
+    }
     Transaction tx(c);
     int changed = 0;
     for (const std::int64_t number : items)
         changed += int(TcpQuery::exec(
             c, QStringLiteral("UPDATE KVWRK SET [User ID] = ?, [Modified By] = ?, [Date Modified] = ? WHERE [Item Number] = ?"),
-            {user.trimmed(), session.userCode(), c.stampNow(), number}));
+            {code, session.userCode(), c.stampNow(), number}));
     tx.commit();
     return changed;
+}
+
+QString unknownUserMessage(const QString& user)
+{
+    return QStringLiteral("There is no user with the code \"%1\". The items were not reassigned.").arg(user.trimmed());
+}
+
+std::optional<QString> userCode(Connection& c, const QString& code)
+{
+    if (code.trimmed().isEmpty() || !c.hasTable(QStringLiteral("KVSEC")))
+        return std::nullopt;
+    const auto r = RowQueries::cachedOne(c, QStringLiteral("SELECT [Code] FROM KVSEC WHERE %1 = ?")
+                                                .arg(RowQueries::keyColumn(c, QStringLiteral("KVSEC"), QStringLiteral("Code"), true)),
+                                         {code.trimmed().toUpper()});
+    if (!r)
+        return std::nullopt;
+    return r->text(QStringLiteral("Code")).trimmed();
 }
 
 bool inCollections(Connection& c, const QString& chart)

@@ -48,8 +48,14 @@ inline const QString DeleteQuestion = QStringLiteral(
 // answers how many items were purged or marked, nullopt when not allowed or answered No.
 std::optional<int> deleteItems(Session& session, const QList<std::int64_t>& items, bool listShowsDeletedOnly);
 
-// Reassign: the items go to another user. Answers how many; nullopt when not allowed.
+// Reassign: the items go to another user. A code that names no user of the practice is refused
+// with a message (an item assigned to nobody who can log in would never be worked), as is an empty
+// one where the practice requires an assignee. Answers how many; nullopt when refused or not allowed.
 std::optional<int> reassign(Session& session, const QList<std::int64_t>& items, const QString& user);
+QString unknownUserMessage(const QString& user);
+
+// The practice's user whose code is `code` in any letter case: the code as stored; nullopt when none.
+std::optional<QString> userCode(Connection& c, const QString& code);
 
 // Whether a person is in collections: a tracer of the person (as responsible party or as patient)
 // refers to an open item of a guarantor.

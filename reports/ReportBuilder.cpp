@@ -200,6 +200,13 @@ ReportBuilder& ReportBuilder::pageBreak()
     return *this;
 }
 
+ReportBuilder& ReportBuilder::continuation(const QString& foot, const QString& head)
+{
+    flush();
+    m_doc.blocks.append(Continuation{foot, head});
+    return *this;
+}
+
 TableBuilder& ReportBuilder::table()
 {
     flush();

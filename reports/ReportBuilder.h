@@ -81,6 +81,8 @@ public:
     ReportBuilder& text(const QString& text, TextStyle style = {});
     ReportBuilder& spacer(double height = 4.0);
     ReportBuilder& pageBreak();
+    // The notes of a page the flow runs off, until the next call; empty texts end them.
+    ReportBuilder& continuation(const QString& foot, const QString& head);
 
     // The builder stays valid until the next table() or build().
     TableBuilder& table();

@@ -156,7 +156,18 @@ struct FormBlock {
     bool atPageBottom = false;
 };
 
-using Block = std::variant<TextBlock, Table, Spacer, PageBreak, FormBlock>;
+// A document of several parts that each may run over pages (a batch of statements): from here on
+// a page the flow runs off ends with `foot` at its bottom and the next page begins with `head`,
+// so a reader of either page knows it has a neighbour. Pages ended by a page break or a form of
+// its own get neither. Room for the foot is kept free at the bottom of every page meanwhile.
+// A Continuation with both texts empty ends it.
+struct Continuation {
+    QString foot;
+    QString head;
+    bool active() const { return !foot.isEmpty() || !head.isEmpty(); }
+};
+
+using Block = std::variant<TextBlock, Table, Spacer, PageBreak, FormBlock, Continuation>;
 
 struct Document {
     QString title;

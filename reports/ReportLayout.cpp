@@ -43,6 +43,7 @@ int ReportLayout::run(const Sink& sink)
     m_sink = &sink;
     m_count = 0;
     m_open = false;
+    m_continuation = {};
     for (const Block& block : m_doc.blocks) {
         if (const auto* text = std::get_if<TextBlock>(&block)) {
             layText(*text);
@@ -56,6 +57,8 @@ int ReportLayout::run(const Sink& sink)
                 finishPage();
         } else if (const auto* form = std::get_if<FormBlock>(&block)) {
             layForm(*form);
+        } else if (const auto* continuation = std::get_if<Continuation>(&block)) {
+            setContinuation(*continuation);
         }
     }
     if (m_open || m_count == 0) {
@@ -76,8 +79,18 @@ void ReportLayout::openPage(bool bands)
     const QRectF content = m_doc.page.contentRect();
     m_y = content.top();
     m_bottom = content.bottom();
-    if (!bands)
-        return;
+    m_roomKept = false;
+    if (bands)
+        placeBands();
+    if (m_continuation.active()) {
+        m_bottom -= continuationRoom();
+        m_roomKept = true;
+    }
+}
+
+void ReportLayout::placeBands()
+{
+    const QRectF content = m_doc.page.contentRect();
     if (!m_doc.header.lines.isEmpty()) {
         placeBand(m_doc.header, content.top());
         m_y += m_doc.header.height();
@@ -134,11 +147,38 @@ bool ReportLayout::ensure(double height)
     }
     // Something taller than a whole page still goes on a page of its own, cut at its bottom.
     if (!fits(height) && m_content) {
+        const bool continued = m_continuation.active();
+        const QRectF content = m_doc.page.contentRect();
+        if (continued && m_roomKept && !m_continuation.foot.isEmpty()) {
+            const TextStyle style{FontRole::Small, false, Align::Right};
+            place(PageItem{PageItem::Kind::Text, PageItem::Part::Text,
+                           QRectF(content.left(), m_bottom + BandGap, content.width(), lineHeight(style.role)),
+                           m_continuation.foot, style});
+        }
         finishPage();
         openPage();
+        if (continued && !m_continuation.head.isEmpty()) {
+            const TextStyle style{FontRole::Body, true, Align::Left};
+            place(PageItem{PageItem::Kind::Text, PageItem::Part::Text,
+                           QRectF(content.left(), m_y, content.width(), lineHeight(style.role)), m_continuation.head, style});
+            m_y += lineHeight(style.role) + BandGap;
+            m_content = false;   // the note alone does not fill a page
+        }
         return true;
     }
     return false;
+}
+
+double ReportLayout::continuationRoom() const { return lineHeight(FontRole::Small) + BandGap; }
+
+void ReportLayout::setContinuation(const Continuation& continuation)
+{
+    m_continuation = continuation;
+    // The open page takes the change at once: room kept for the foot, or given back.
+    if (!m_open || m_roomKept == m_continuation.active())
+        return;
+    m_bottom += m_roomKept ? continuationRoom() : -continuationRoom();
+    m_roomKept = m_continuation.active();
 }
 
 void ReportLayout::place(PageItem item)
@@ -369,7 +409,17 @@ void ReportLayout::layForm(const FormBlock& form)
         return item;
     };
     if (!form.ownPage) {
+        // A form at the page's foot (a tear-off slip) takes the room kept for a continuation note
+        // when it fits there: nothing of the part follows it on that page.
+        const auto takeFootRoom = [&] {
+            if (form.atPageBottom && m_open && m_roomKept && fits(form.height - continuationRoom())) {
+                m_bottom += continuationRoom();
+                m_roomKept = false;
+            }
+        };
+        takeFootRoom();
         ensure(form.height);
+        takeFootRoom();
         if (form.atPageBottom)
             m_y = std::max(m_y, m_bottom - form.height);
         const QPointF origin(m_doc.page.contentRect().left(), m_y);

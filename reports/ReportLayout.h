@@ -10,7 +10,7 @@
 // millimetres. Every output (PDF, printer, preview) paints these pages, so they all break pages
 // alike. Tables repeat their column headers on every page, a group header never ends a page
 // without a row of its group under it, and a group that goes on over a page break gets its header
-// again with "(continued)".
+// again with "(continued)". Within a Continuation, a page the flow runs off carries its notes.
 namespace Report {
 
 struct PageItem {
@@ -69,6 +69,7 @@ private:
     struct TableState;
 
     void openPage(bool bands = true);
+    void placeBands();   // the header and footer of the page just opened
     void finishPage();
     // Opens a page when none is open, or starts the next one when `height` does not fit below.
     // Answers true when a new page was begun.
@@ -80,6 +81,9 @@ private:
     void layText(const TextBlock& block);
     void layTable(const Table& table);
     void layForm(const FormBlock& form);
+    void setContinuation(const Continuation& continuation);
+    // The height kept free for the foot note of a continuation.
+    double continuationRoom() const;
     QStringList wrap(const QString& text, const TextStyle& style, double width) const;
 
     const Document& m_doc;
@@ -91,6 +95,8 @@ private:
     double m_y = 0;
     double m_bottom = 0;
     int m_count = 0;
+    Continuation m_continuation;   // active while a part of the document may run over pages
+    bool m_roomKept = false;       // the open page keeps continuationRoom() free at its bottom
 };
 
 } // namespace Report

@@ -58,9 +58,11 @@ OPERATIONS=(
   "statements-create 400 1500"
   "statements-print 700 2000"
   "statements-send 700 2000"
+  "statements-refresh 400 1500"
   "claims-create 800 4000"
   "claims-bill 600 2500"
   "worklist-add 500 2000"
+  "worklist-refresh 400 1500"
   "deposit-apply 3000 3000"
   "finance-charges 400 1500"
   "write-off 300 1200"
@@ -401,6 +403,76 @@ after_worklist-add() {
   check_whole
 }
 
+# ---- statements-refresh: Refresh of Statement Management over one practice per engine whose
+# statements not Done all carry a wrong remainder (-1.00). Killed: the check finds nothing but
+# statements still carrying that -1.00 (whatever was stored is right); a second run leaves the
+# practice whole.
+refresh_statements_practice=""
+prep_statements-refresh() {
+  if [[ -z "$refresh_statements_practice" ]]; then
+    new_folder
+    ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 300 --seed 4 >/dev/null 2>&1 &&
+      ctl statements create "$folder" --type standard >/dev/null 2>&1
+    refresh_statements_practice=$folder
+  fi
+  folder=$refresh_statements_practice
+  query "UPDATE kvsta SET \"Remainder Balance\" = -1 WHERE \"Status\" <> '4'" >/dev/null
+}
+run_statements-refresh() { exec_ctl statements refresh "$folder" --quiet >/dev/null 2>&1; }
+after_statements-refresh() {
+  local other
+  other=$(ctl check "$folder" 2>/dev/null | grep -E '^[a-z][a-z ]*: KV[A-Z]+ ' |
+    grep -vcE '^statement remainder: KVSTA Statement Number [0-9]+: stores a remainder of -1\.00 but')
+  if [[ "$other" != 0 ]]; then
+    log "BREACH ($engine $folder): $other breaches besides the remainders not refreshed yet"
+    ctl check "$folder" >>"$work/log" 2>&1
+    return 1
+  fi
+  ctl statements refresh "$folder" --quiet >>"$work/log" 2>&1 || { log "BREACH ($engine $folder): the refresh cannot be done again"; return 1; }
+  check_whole
+}
+
+# ---- worklist-refresh: the collection list's balance refresh, over one practice per engine whose
+# open guarantor items all carry a wrong balance and whose last refresh is forgotten, so that every
+# item with charges is refreshed. Killed: the practice is whole; the last-refresh stamp moves only
+# when every item is refreshed (a stamp ahead of the work would hide those charges from every later
+# refresh); a second run finishes the work.
+refresh_practice=""
+prep_worklist-refresh() {
+  if [[ -z "$refresh_practice" ]]; then
+    new_folder
+    ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 300 --seed 8 >/dev/null 2>&1 &&
+      ctl worklist add-items "$folder" --statements --quiet >/dev/null 2>&1
+    refresh_practice=$folder
+  fi
+  folder=$refresh_practice
+  query "UPDATE kvwrk SET \"Balance\" = -1 WHERE \"Status\" = '0' AND \"Responsible Type\" = 'P'" >/dev/null
+  query "UPDATE kvopt SET \"WL_Last_Update\" = NULL" >/dev/null
+}
+run_worklist-refresh() { exec_ctl worklist refresh "$folder" --quiet >/dev/null 2>&1; }
+unrefreshed_items() {
+  query "SELECT count(*) FROM kvwrk w WHERE w.\"Status\" = '0' AND w.\"Responsible Type\" = 'P' AND w.\"Balance\" = -1
+         AND EXISTS (SELECT 1 FROM kvtrn t WHERE upper(t.\"Chart Number\") = upper(w.\"Patient\")
+                     AND t.\"Transaction Type\" >= 'A' AND t.\"Transaction Type\" <= 'H')"
+}
+after_worklist-refresh() {
+  check_whole || return 1
+  local stamped left
+  stamped=$(query "SELECT count(*) FROM kvopt WHERE \"WL_Last_Update\" IS NOT NULL")
+  left=$(unrefreshed_items)
+  if [[ "$stamped" != 0 && "$left" != 0 ]]; then
+    log "BREACH ($engine $folder): the last refresh is stamped with $left items not refreshed"
+    return 1
+  fi
+  ctl worklist refresh "$folder" --quiet >>"$work/log" 2>&1 || { log "BREACH ($engine $folder): the refresh cannot be done again"; return 1; }
+  left=$(unrefreshed_items)
+  if [[ "$left" != 0 ]]; then
+    log "BREACH ($engine $folder): $left items not refreshed by a second run"
+    return 1
+  fi
+  check_whole
+}
+
 # ---- finance-charges: the billing-charge run over a fresh practice. Killed: the practice is whole
 # and every posted charge is in the log, but for the one whose commit the kill may have beaten
 # the log line to (each line is written after its charge commits).
@@ -423,10 +495,10 @@ after_finance-charges() {
 # guarantor is written off whole or not at all (the check: applications, amounts paid, balances),
 # and a second run finishes the work.
 prep_write-off() { new_folder; ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 300 --seed 9 >/dev/null 2>&1; }
-run_write-off() { exec_ctl collections write-off "$folder" --max 100000 --code SMBAL --quiet >/dev/null 2>&1; }
+run_write-off() { exec_ctl collections write-off "$folder" --max 100000 --code SMBAL --refresh-balances --quiet >/dev/null 2>&1; }
 after_write-off() {
   check_whole || return 1
-  ctl collections write-off "$folder" --max 100000 --code SMBAL --quiet >>"$work/log" 2>&1 ||
+  ctl collections write-off "$folder" --max 100000 --code SMBAL --refresh-balances --quiet >>"$work/log" 2>&1 ||
     { log "BREACH ($engine $folder): the write-off cannot be done again"; return 1; }
   check_whole
 }
@@ -596,6 +668,8 @@ for engine in "${engine_list[@]}"; do
   backup_practice=""
   print_practice=""
   print_batch=""
+  refresh_practice=""
+  refresh_statements_practice=""
   for row in "${OPERATIONS[@]}"; do
     read -r name window_sqlite window_pg <<<"$row"
     [[ -z "$only" || "$only" == "$name" ]] || continue

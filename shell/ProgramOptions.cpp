@@ -6,6 +6,7 @@
 #include "DataError.h"
 #include "MessageBoxes.h"
 #include "PracticeDatabase.h"
+#include "PracticeSettings.h"
 #include "TcpQuery.h"
 #include "TcpTable.h"
 
@@ -19,6 +20,7 @@ using Kind = ProgramOptions::Control::Kind;
 using Page = ProgramOptions::Page;
 } // namespace
 
+const QString ProgramOptions::ElectronicStatementFolder = QStringLiteral("Electronic Statement Folder");
 const QString ProgramOptions::ColorCodingNotice = QStringLiteral(
     "The color code settings have been modified.  Close\rand reopen all windows for the changes to take affect.");
 const QString ProgramOptions::HideInactiveNotice = QStringLiteral(
@@ -157,6 +159,7 @@ const QList<ProgramOptions::Control>& ProgramOptions::controls()
             {Page::Billing, Kind::Number, QStringLiteral("days"), QStringLiteral("Transmission_Days"), {}, {}, QStringLiteral("Clean-up"), true},
             {Page::Billing, Kind::Check, QStringLiteral("Delete closed claims and related claim tracking information after"), QStringLiteral("Delete_Claims"), {}, {}, QStringLiteral("Clean-up")},
             {Page::Billing, Kind::Number, QStringLiteral("days"), QStringLiteral("Claim_Days"), {}, {}, QStringLiteral("Clean-up"), true},
+            {Page::Billing, Kind::Text, QStringLiteral("Electronic statement folder:"), ElectronicStatementFolder},
         };
         return c;
     }();
@@ -186,9 +189,17 @@ void ProgramOptions::load()
         m_columns << name;
         m_values.insert(name, t.field(i).value());
     }
+    for (auto it = settingOptions().begin(); it != settingOptions().end(); ++it)
+        m_values.insert(it.key(), PracticeSettings::value(m_c, it.value()).value_or(QString()).trimmed());
     m_saved = m_values;
     ++m_revision;
     m_loaded = true;
+}
+
+const QHash<QString, int>& ProgramOptions::settingOptions()
+{
+    static const QHash<QString, int> settings{{ElectronicStatementFolder, PracticeSettings::ElectronicStatementFolder}};
+    return settings;
 }
 
 Value ProgramOptions::valueInEffect(const QString& column) const
@@ -292,6 +303,9 @@ bool ProgramOptions::save(MessageBoxes& boxes, bool practiceHasUsers, Page* fail
             if (column != u"Date Modified" && m_values.value(column) != t.value(column))
                 t.setValue(column, m_values.value(column));
         t.post();
+        for (auto it = settingOptions().begin(); it != settingOptions().end(); ++it)
+            if (changed(it.key()))
+                PracticeSettings::setValue(m_c, it.value(), text(it.key()));
         applyAuditList(m_c, auditList());
         tx.commit();
         m_values.insert(QStringLiteral("Date Modified"), t.value(QStringLiteral("Date Modified")));

@@ -45,6 +45,11 @@ public:
     };
     static const QList<Control>& controls();
 
+    // Options kept as numbered practice settings (KVPRS) instead of KVOPT columns, by the name the
+    // window's controls use for them: load() reads them with the row and save() writes them with it.
+    static const QHash<QString, int>& settingOptions();
+    static const QString ElectronicStatementFolder;   // the folder electronic statements go to
+
     // The value a new options row starts with; null where it starts empty.
     static Value defaultValue(const QString& column);
 

@@ -185,7 +185,7 @@ Currency remainderOf(Connection& c, std::int64_t statement, bool copayRemainder)
     return total;
 }
 
-std::int64_t recalculateRemainders(Session& session, BatchProgress& progress)
+std::int64_t recalculateRemainders(Session& session, BatchProgress& progress, BatchRun::Outcome* outcome)
 {
     Connection& c = session.connection();
     const bool copayRemainder = session.options().flag(QStringLiteral("Copay_Remainder"));
@@ -223,6 +223,8 @@ std::int64_t recalculateRemainders(Session& session, BatchProgress& progress)
         if (!goOn)
             break;
     }
+    if (outcome)
+        *outcome = run.outcome();
     return changed;
 }
 

@@ -69,8 +69,9 @@ std::optional<QString> comment(Connection& c, std::int64_t statement);
 void setComment(Connection& c, std::int64_t statement, const QString& text);
 
 // ---- Refresh: every statement not Done gets its Remainder Balance from its bound charges, counted
-// as the creation run counts them. Answers the statements whose stored balance changed.
-std::int64_t recalculateRemainders(Session& session, BatchProgress& progress);
+// as the creation run counts them. Answers the statements whose stored balance changed; `outcome`,
+// when given, tells whether every page was stored (an abort or a failed page stops the run).
+std::int64_t recalculateRemainders(Session& session, BatchProgress& progress, BatchRun::Outcome* outcome = nullptr);
 inline const QString RecalculationCaption = QStringLiteral("Recalculating Statement Remainder Balances");
 
 // What a statement's charges add up to now, by the creation run's rule (one query).

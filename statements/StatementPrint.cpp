@@ -8,6 +8,7 @@
 #include "Formats.h"
 #include "PostingRules.h"
 #include "PracticeOptions.h"
+#include "PracticeSettings.h"
 #include "ReportBuilder.h"
 #include "RowQueries.h"
 #include "Session.h"
@@ -18,6 +19,7 @@
 #include "TcpQuery.h"
 #include "TransactionTypes.h"
 
+#include <QDir>
 #include <QHash>
 #include <QRegularExpression>
 #include <optional>
@@ -245,6 +247,9 @@ void statementPages(ReportBuilder& b, Session& s, const Address& practice, std::
         y += 4.5;
     }
     head.continueAt(88);
+    // A statement longer than its first page says so at the foot of each page it runs off, and
+    // names itself at the top of the next, so a loose second sheet finds its account.
+    b.continuation(ContinuedFoot, continuedHead(number, guarantor, to.name));
 
     // One section per patient of the guarantor.
     TableBuilder& t = b.table();
@@ -311,6 +316,7 @@ void statementPages(ReportBuilder& b, Session& s, const Address& practice, std::
         sy += 4.5;
     }
     slip.text(0, 40, 100, to.name);
+    b.continuation({}, {});
 }
 
 } // namespace
@@ -494,7 +500,6 @@ SendOptions SendOptions::load(const Settings& settings)
     // Stored "0" when checked and "1" when not; checked when nothing is stored.
     o.excludePaidBilled = settings.readString(key, QStringLiteral("Exclude Paid Billed Entries"), QStringLiteral("0")) != u"1";
     o.update = settings.readString(key, QStringLiteral("Update Statement Management"), QStringLiteral("0")) != u"1";
-    o.folder = settings.readString(key, QStringLiteral("Electronic Statement Folder"));
     return o;
 }
 
@@ -504,7 +509,27 @@ void SendOptions::save(Settings& settings) const
     settings.writeString(key, QStringLiteral("Elect Statement Type"), QString::number(int(format)));
     settings.writeString(key, QStringLiteral("Exclude Paid Billed Entries"), excludePaidBilled ? QStringLiteral("0") : QStringLiteral("1"));
     settings.writeString(key, QStringLiteral("Update Statement Management"), update ? QStringLiteral("0") : QStringLiteral("1"));
-    settings.writeString(key, QStringLiteral("Electronic Statement Folder"), folder);
+}
+
+QString continuedHead(std::int64_t statement, const QString& account, const QString& name)
+{
+    return QStringLiteral("Statement %1, account %2, %3 (continued)").arg(statement).arg(account, name);
+}
+
+QString electronicFolder(Connection& c)
+{
+    return PracticeSettings::value(c, PracticeSettings::ElectronicStatementFolder).value_or(QString()).trimmed();
+}
+
+QString electronicPath(Connection& c, std::int64_t batch, const QDateTime& now, QString* error)
+{
+    const QString folder = electronicFolder(c);
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        if (error)
+            *error = NoFolderMessage;
+        return {};
+    }
+    return QDir(folder).filePath(electronicFileName(batch, now));
 }
 
 Document electronicDocument(Session& s, const QList<std::int64_t>& statements, const QDate& billingDate,

@@ -48,6 +48,11 @@ struct Outcome {
 using Writer = std::function<int(const Report::Document& document, QString* error)>;
 Outcome printBatch(Session& session, std::int64_t batch, const Writer& write);
 
+// The notes of a printed statement that runs over pages: at the foot of each page it runs off,
+// and at the top of the next.
+inline const QString ContinuedFoot = QStringLiteral("Continued on next page");
+QString continuedHead(std::int64_t statement, const QString& account, const QString& name);
+
 // ---- Electronic statements: the same statements as one CSV file, one row per line of a statement
 // with the statement's and the guarantor's fields repeated on each, for the transfer to pick up.
 enum class ElectronicFormat {
@@ -62,7 +67,6 @@ struct SendOptions {
     ElectronicFormat format = ElectronicFormat::Patient;
     bool excludePaidBilled = true;     // "Exclude Billed Paid Entries"
     bool update = true;                // "Update Statement Management": the billing update
-    QString folder;                    // where electronic files go
     static SendOptions load(const Settings& settings);
     void save(Settings& settings) const;
 };
@@ -71,6 +75,16 @@ Report::Document electronicDocument(Session& session, const QList<std::int64_t>&
                                     const SendOptions& options);
 // "statements-batch-<n>-<yyyyMMdd-hhmmss>.csv"
 QString electronicFileName(std::int64_t batch, const QDateTime& now);
+
+// The folder electronic statement files go to: a setting of the practice, the same on every
+// workstation (Program Options, Billing page, "Electronic statement folder:"). Empty when not set.
+QString electronicFolder(Connection& c);
+// The refusal when that folder is not set or does not exist (nothing is written then).
+inline const QString NoFolderMessage = QStringLiteral(
+    "The folder for electronic statements is not set or does not exist.\rSet it in Program Options, on the Billing page.");
+// The file for a batch sent now: the practice's folder and the batch's file name; empty (and
+// `error` set to NoFolderMessage) when the folder is not set or does not exist.
+QString electronicPath(Connection& c, std::int64_t batch, const QDateTime& now, QString* error);
 
 // Writes the batch's statements as CSV to `path` (through a temporary file: a failed write leaves
 // nothing under that name) and then, when the options ask, bills them electronically ("E").

@@ -345,6 +345,12 @@ TformWLItems11::TformWLItems11(Session& session, QWidget* parent) : QDialog(pare
     form->addRow(QStringLiteral(" Add item if patient remainder balance is greater than: "), m_balance);
     m_submissions = lineEdit(this, QStringLiteral("edSubmissions"), 4);
     form->addRow(QStringLiteral(" Add item if submission count is greater than: "), m_submissions);
+    m_delinquentBox = new QGroupBox(QStringLiteral(" Add Delinquent Payments: "), this);
+    auto* delinquentRow = new QHBoxLayout(m_delinquentBox);
+    m_delinquent = new QCheckBox(QStringLiteral("Only guarantors behind on their payment plan"), m_delinquentBox);
+    m_delinquent->setObjectName(QStringLiteral("ckDelinquent"));
+    delinquentRow->addWidget(m_delinquent);
+    form->addRow(m_delinquentBox);
     m_assign = lineEdit(this, QStringLiteral("edAssignTo"), 10);
     m_assign->setText(session.userCode());
     form->addRow(QStringLiteral("Assign To:"), m_assign);
@@ -372,6 +378,7 @@ void TformWLItems11::sourceChanged()
     m_insFrom->setEnabled(claims);
     m_insTo->setEnabled(claims);
     m_statusBox->setEnabled(!claims);
+    m_delinquentBox->setEnabled(!claims);
     m_doneNote->setText(claims ? WorkListAddItems::ClaimsDoneNote : WorkListAddItems::StatementsDoneNote);
 }
 
@@ -408,5 +415,6 @@ std::optional<WorkListAddItems> TformWLItems11::criteria()
     }
     a.assignTo = m_assign->text().trimmed().toUpper();
     a.billingComment = m_comment->isChecked();
+    a.delinquentOnly = a.source == WorkListAddItems::Source::Statements && m_delinquent->isChecked();
     return a;
 }

@@ -102,6 +102,8 @@ private:
     QLineEdit *m_insFrom, *m_insTo, *m_balance, *m_submissions, *m_assign;
     DateField *m_initialFrom, *m_initialTo, *m_billingFrom, *m_billingTo;
     QCheckBox* m_comment;
+    QCheckBox* m_delinquent;
+    class QGroupBox* m_delinquentBox;
     class QLabel* m_doneNote;
     class QGroupBox *m_carrierBox, *m_statusBox;
 };

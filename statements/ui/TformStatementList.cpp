@@ -161,8 +161,9 @@ void TformStatementList::printSend()
     StatementPrint::Outcome o;
     QString written;
     if (dialog.electronic()) {
-        written = QDir(options.folder).filePath(StatementPrint::electronicFileName(batch, m_session.clock().now()));
-        o = StatementPrint::sendBatch(m_session, batch, written, options);
+        written = StatementPrint::electronicPath(m_session.connection(), batch, m_session.clock().now(), &o.error);
+        if (!written.isEmpty())
+            o = StatementPrint::sendBatch(m_session, batch, written, options);
     } else {
         const QString suggested = QStringLiteral("statements-batch-%1.pdf").arg(batch);
         written = pdfPath ? pdfPath(suggested)
@@ -249,7 +250,10 @@ void TformStatementList::refresh()
     BatchProgressWindow progress(StatementManagement::RecalculationCaption, this);
     progress.show();
     try {
-        StatementManagement::recalculateRemainders(m_session, progress);
+        BatchRun::Outcome outcome;
+        StatementManagement::recalculateRemainders(m_session, progress, &outcome);
+        if (!outcome.lastFailure.isEmpty())
+            m_session.boxes().error(outcome.lastFailure);
     } catch (const DataError& e) {
         m_session.boxes().error(e.text());
     }

@@ -47,9 +47,11 @@ TformStatementPrint::TformStatementPrint(Session& session, const QString& chart,
         formats->addWidget(b);
     }
     rgFormat->button(int(o.format))->setChecked(true);
+    // The folder is the practice's, set in Program Options: shown here, not chosen per user.
     auto* folderRow = new QFormLayout;
-    edFolder = new QLineEdit(o.folder, gbElectronic);
+    edFolder = new QLineEdit(StatementPrint::electronicFolder(session.connection()), gbElectronic);
     edFolder->setObjectName(QStringLiteral("edFolder"));
+    edFolder->setReadOnly(true);
     folderRow->addRow(QStringLiteral("Folder:"), edFolder);
     formats->addLayout(folderRow);
     outer->addWidget(gbElectronic);
@@ -83,16 +85,15 @@ StatementPrint::SendOptions TformStatementPrint::options() const
     o.format = StatementPrint::ElectronicFormat(std::max(0, rgFormat->checkedId()));
     o.excludePaidBilled = ckExcludePaid->isChecked();
     o.update = ckUpdate->isChecked();
-    o.folder = edFolder->text().trimmed();
     return o;
 }
 
 void TformStatementPrint::btnOkClick()
 {
     const StatementPrint::SendOptions o = options();
-    if (electronic() && (o.folder.isEmpty() || !QDir(o.folder).exists())) {
-        m_session.boxes().error(NoFolderText);
-        edFolder->setFocus();
+    QString noFolder;
+    if (electronic() && StatementPrint::electronicPath(m_session.connection(), 0, {}, &noFolder).isEmpty()) {
+        m_session.boxes().error(noFolder);
         return;
     }
     o.save(m_session.settings());

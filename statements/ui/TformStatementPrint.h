@@ -12,7 +12,8 @@ class QRadioButton;
 class Session;
 
 // "Print/Send Statements" (or "Print Statement for <chart>"): paper or electronic, the electronic
-// format, and the two check boxes, all kept per user.
+// format, and the two check boxes, all kept per user; the practice's folder for electronic files
+// is shown.
 class TformStatementPrint final : public QDialog
 {
     Q_OBJECT
@@ -22,9 +23,6 @@ public:
     bool electronic() const;
     StatementPrint::SendOptions options() const;
     void btnOkClick();
-
-    inline static const QString NoFolderText =
-        QStringLiteral("Enter the folder where electronic statements are written.");
 
     QRadioButton* rbPaper;
     QRadioButton* rbElectronic;

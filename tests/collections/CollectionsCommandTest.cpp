@@ -8,6 +8,7 @@
 #include "Connection.h"
 #include "DataConnector.h"
 #include "DataError.h"
+#include "RowQueries.h"
 #include "TcpQuery.h"
 
 #include <QDir>
@@ -108,14 +109,43 @@ TEST_P(CollectionsCommandTest, WriteOffFromTheCommandLine)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(count(writtenOff), 0);
 
+    // A guarantor who owes more than the maximum but whose stored remainder says little: written off
+    // on the stored figure he would lose every charge. Without --refresh-balances nothing is written
+    // off; with it his true remainder keeps him off the list.
+    const auto owing = RowQueries::selectOne(
+        *open(), QStringLiteral("SELECT [Chart Number], [Patient_Remainder_Balance] FROM KVPAT WHERE [Patient_Remainder_Balance] > 50 "
+                                "AND [Last Patient Payment Date] IS NOT NULL ORDER BY [Chart Number]"));
+    ASSERT_TRUE(owing.has_value());
+    const QString chart = owing->text(QStringLiteral("Chart Number"));
+    const Currency owed = owing->money(QStringLiteral("Patient_Remainder_Balance"));
+    TcpQuery::exec(*open(), QStringLiteral("UPDATE KVPAT SET [Patient_Remainder_Balance] = ? WHERE [Chart Number] = ?"),
+                   {Currency::fromUnits(1), chart});
+    const QStringList small = {QStringLiteral("collections"), QStringLiteral("write-off"), m_folder, QStringLiteral("--max"),
+                               QStringLiteral("10"), QStringLiteral("--code"), QStringLiteral("SMBAL"), QStringLiteral("--quiet")};
+    r = run(small);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QLatin1String("nothing was written off (--refresh-balances"))) << r.err.toStdString();
+    EXPECT_EQ(count(writtenOff), 0);
+    r = run(small + QStringList{QStringLiteral("--refresh-balances")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QLatin1String("Patient remainder balances recalculated\n"))) << r.out.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM KVTRN WHERE [Description] = 'Small Balance Write-off' AND [Chart Number] = '%1'")
+                        .arg(chart)),
+              0);
+    EXPECT_EQ(TcpQuery::scalar(*open(), QStringLiteral("SELECT [Patient_Remainder_Balance] FROM KVPAT WHERE [Chart Number] = ?"), {chart})
+                  .toCurrency(),
+              owed);
+    const std::int64_t smallOnes = count(writtenOff);
+
     const QString report = QDir(m_dir.path()).filePath(QStringLiteral("writeoff.csv"));
     const QStringList good = {QStringLiteral("collections"), QStringLiteral("write-off"), m_folder,    QStringLiteral("--max"),
-                              QStringLiteral("10000"),          QStringLiteral("--code"),    QStringLiteral("SMBAL"), QStringLiteral("--quiet")};
+                              QStringLiteral("10000"),          QStringLiteral("--code"),    QStringLiteral("SMBAL"), QStringLiteral("--quiet"),
+                              QStringLiteral("--refresh-balances")};
     r = run(good + QStringList{QStringLiteral("--report"), report});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const std::int64_t adjustments = count(writtenOff);
-    EXPECT_GT(adjustments, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Wrote off %1 charge").arg(adjustments))) << r.out.toStdString();
+    EXPECT_GT(adjustments, smallOnes) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Wrote off %1 charge").arg(adjustments - smallOnes))) << r.out.toStdString();
     QFile csv(report);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(csv.readAll()).contains(QStringLiteral("Total of Small Balance Write-offs,Quantity: %1").arg(adjustments)));
@@ -125,7 +155,7 @@ TEST_P(CollectionsCommandTest, WriteOffFromTheCommandLine)
     // Nothing is left to write off.
     r = run(good);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("There are no entries to write-off"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("There are no entries to write-off"))) << r.out.toStdString();
     EXPECT_EQ(count(writtenOff), adjustments);
 }
 

@@ -72,6 +72,48 @@ TEST_P(WorkListAddItemsTest, StatementsNotDoneBecomeGuarantorItemsOnceWithTheirO
     EXPECT_EQ(add.run(*session, progress).added, 0);
 }
 
+TEST_P(WorkListAddItemsTest, DelinquentPaymentsTakeOnlyGuarantorsBehindOnTheirPlan)
+{
+    // chart, payment plan, Followed Plan (null: never recorded), comes with "Add Delinquent Payments"
+    struct Case {
+        const char* chart;
+        const char* plan;
+        Value followed;
+        bool comes;
+    };
+    const Case cases[] = {
+        {"BEHIND01", "P25", false, true},
+        {"NOTSEEN1", "P50", Value(), true},     // on a plan, keeping it never recorded
+        {"KEEPS001", "P25", true, false},
+        {"NOPLAN01", "", false, false},         // no plan: nothing to be behind on
+    };
+    QHash<std::int64_t, bool> expected;
+    for (const Case& c : cases) {
+        const QString chart = QString::fromLatin1(c.chart);
+        addPatient(chart, chart, QStringLiteral("A"),
+                   {{"Patient_Remainder_Balance", 40.0}, {"Payment Plan", c.plan}, {"Followed Plan", c.followed}});
+        expected.insert(addStatement(chart, QStringLiteral("2")), c.comes);
+    }
+
+    WorkListAddItems add;
+    add.delinquentOnly = true;
+    SilentProgress progress;
+    const auto r = add.run(*session, progress);
+    EXPECT_TRUE(r.outcome.complete());
+    QHash<std::int64_t, bool> got;
+    for (std::int64_t n : expected.keys())
+        got.insert(n, false);
+    for (std::int64_t n : items())
+        got[item(n).integer(QStringLiteral("Statement_Number"))] = true;
+    EXPECT_EQ(got, expected);
+
+    // Without the choice every guarantor's statement comes; the ones made already stay single.
+    add.delinquentOnly = false;
+    const auto all = add.run(*session, progress);
+    EXPECT_EQ(all.added, 2);
+    EXPECT_EQ(all.duplicates, 2);
+}
+
 TEST_P(WorkListAddItemsTest, ClaimsBecomeCarrierItemsPerPositionNotDone)
 {
     addPatient(QStringLiteral("PAT00001"), QStringLiteral("Roe"), QStringLiteral("Rick"));

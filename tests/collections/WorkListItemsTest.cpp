@@ -1,4 +1,5 @@
 #include "PracticeCheck.h"
+#include "SchemaTable.h"
 #include "TcpQuery.h"
 #include "Tickler.h"
 #include "WorkList.h"
@@ -143,6 +144,37 @@ TEST_P(WorkListItemsTest, DeleteMarksLiveItemsAndPurgesDeletedOnes)
     session->setPermissionCheck([](int item) { return item != 235; });
     EXPECT_EQ(WorkListItems::deleteItems(*session, {kept}, false), std::nullopt);
     EXPECT_EQ(status(kept), QStringLiteral("0"));
+}
+
+TEST_P(WorkListItemsTest, ReassignRefusesAUserCodeThePracticeDoesNotHave)
+{
+    for (const SchemaTable& t : practiceSchema())
+        if (t.def.name == QLatin1String("KVSEC"))
+            db().createTable(t.def);
+    insert(QStringLiteral("KVSEC"), row({{"Code", "BOB"}, {"Name", "Bob Baker"}, {"Access Level", "3"}}));
+    addPatient(QStringLiteral("GUAR0001"), QStringLiteral("Doe"), QStringLiteral("Jane"));
+    const std::int64_t first = addItem(QStringLiteral("GUAR0001"));
+    const std::int64_t second = addItem(QStringLiteral("GUAR0001"), {{"Statement_Number", 4}});
+    auto assignees = [&] {
+        return QStringList{item(first).text(QStringLiteral("User ID")), item(second).text(QStringLiteral("User ID"))};
+    };
+
+    // A mistyped code would leave the items with nobody: refused, nothing changes.
+    boxes.expectError(WorkListItems::unknownUserMessage(QStringLiteral("BOBB")));
+    EXPECT_EQ(WorkListItems::reassign(*session, {first, second}, QStringLiteral("BOBB")), std::nullopt);
+    EXPECT_EQ(assignees(), (QStringList{QStringLiteral("ANNE"), QStringLiteral("ANNE")}));
+
+    // A user's code in any case takes the items, stored as the user's code.
+    EXPECT_EQ(WorkListItems::reassign(*session, {first, second}, QStringLiteral(" bob ")), 2);
+    EXPECT_EQ(assignees(), (QStringList{QStringLiteral("BOB"), QStringLiteral("BOB")}));
+
+    // Nobody: allowed unless the practice requires an assignee.
+    EXPECT_EQ(WorkListItems::reassign(*session, {first}, QString()), 1);
+    setPracticeSetting(WorkList::AssigneeRequiredSetting, QStringLiteral("1"));
+    boxes.expectError(Tickler::AssigneeRequired);
+    EXPECT_EQ(WorkListItems::reassign(*session, {second}, QString()), std::nullopt);
+    EXPECT_EQ(assignees(), (QStringList{QString(), QStringLiteral("BOB")}));
+    boxes.verify();
 }
 
 TEST_P(WorkListItemsTest, TicklerSaveChecksInOrderAndRefusesAnOpenDuplicate)

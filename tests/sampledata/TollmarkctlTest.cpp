@@ -4,6 +4,7 @@
 #include "Connection.h"
 #include "DataConnector.h"
 #include "DataError.h"
+#include "PracticeSettings.h"
 #include "TcpQuery.h"
 
 #include <QDir>
@@ -284,6 +285,30 @@ TEST_P(TollmarkctlTest, CreatesAndPrintsMonthlyStatements)
                                {std::int64_t(batch.toLongLong())})
                   .toInt(),
               0);
+
+    // Without --csv the file goes to the practice's folder for electronic statements, once set.
+    r = statements({QStringLiteral("send"), m_folder, QStringLiteral("--batch"), batch, QStringLiteral("--no-update")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("is not set or does not exist"))) << r.err.toStdString();
+    const QString outbox = QDir(m_dir.path()).filePath(QStringLiteral("outbox"));
+    ASSERT_TRUE(QDir().mkpath(outbox));
+    TcpQuery::exec(*open(), QStringLiteral("INSERT INTO KVPRS ([Setting ID], [Context], [Value]) VALUES (?, ?, ?)"),
+                   {PracticeSettings::ElectronicStatementFolder, 0, outbox});
+    r = statements({QStringLiteral("send"), m_folder, QStringLiteral("--batch"), batch, QStringLiteral("--no-update")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList sentFiles = QDir(outbox).entryList({QStringLiteral("statements-batch-%1-*.csv").arg(batch)}, QDir::Files);
+    EXPECT_EQ(sentFiles.size(), 1);
+    EXPECT_TRUE(r.out.contains(outbox)) << r.out.toStdString();
+
+    // Remainders gone stale (as after postings by a program that does not keep them): the check
+    // sees it, and the refresh puts every one of them right.
+    const int stale = TcpQuery::exec(*open(), QStringLiteral("UPDATE KVSTA SET [Remainder Balance] = ? WHERE [Status] <> ?"),
+                                     {Currency::fromUnits(-1), QStringLiteral("4")});
+    ASSERT_GT(stale, 0);
+    EXPECT_NE(run({QStringLiteral("check"), m_folder, QStringLiteral("--quiet")}).exitCode, 0);
+    r = statements({QStringLiteral("refresh"), m_folder, QStringLiteral("--quiet")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral(": %1 statements changed").arg(stale))) << r.out.toStdString();
 
     r = run({QStringLiteral("check"), m_folder});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();

@@ -2,6 +2,7 @@
 
 #include "AuditTriggers.h"
 #include "PracticeDatabase.h"
+#include "PracticeSettings.h"
 #include "ProgramOptions.h"
 #include "SchemaTable.h"
 #include "TcpQuery.h"
@@ -131,6 +132,8 @@ TEST_P(ProgramOptionsTest, BoundaryValuesAreAcceptedAndSaved)
     options->setValue(QStringLiteral("Auto Calculate Tax"), true);
     options->setValue(QStringLiteral("Create Billing Notes"), true);
     options->setValue(QStringLiteral("Billing Note Code"), QStringLiteral("TAX"));
+    // Kept as a practice setting, not in the options row.
+    options->setValue(ProgramOptions::ElectronicStatementFolder, QStringLiteral("/srv/statements"));
     ASSERT_TRUE(options->save(boxes, true));
 
     ProgramOptions stored(practice());
@@ -138,6 +141,16 @@ TEST_P(ProgramOptionsTest, BoundaryValuesAreAcceptedAndSaved)
     EXPECT_EQ(stored.number(QStringLiteral("Pat Aging Column 1 End")), 0);
     EXPECT_EQ(stored.number(QStringLiteral("Number_of_Diagnosis")), 8);
     EXPECT_EQ(stored.text(QStringLiteral("Default Tax Code")), QStringLiteral("tax"));
+    EXPECT_EQ(stored.text(ProgramOptions::ElectronicStatementFolder), QStringLiteral("/srv/statements"));
+
+    // Changed again: the one setting row follows.
+    stored.setValue(ProgramOptions::ElectronicStatementFolder, QStringLiteral("/srv/estatements"));
+    ASSERT_TRUE(stored.save(boxes, true));
+    EXPECT_EQ(PracticeSettings::value(practice(), PracticeSettings::ElectronicStatementFolder), QStringLiteral("/srv/estatements"));
+    EXPECT_EQ(TcpQuery::scalar(practice(), QStringLiteral("SELECT COUNT(*) FROM KVPRS WHERE [Setting ID] = ?"),
+                               {PracticeSettings::ElectronicStatementFolder})
+                  .toInt(),
+              1);
 }
 
 TEST_P(ProgramOptionsTest, NoticesFollowASaveThatChangedTheirSettings)

@@ -1,4 +1,6 @@
 #include "FixedSession.h"
+#include "PracticeSettings.h"
+#include "SchemaTable.h"
 #include "StatementFixture.h"
 #include "ReportLayout.h"
 #include "RowQueries.h"
@@ -213,7 +215,6 @@ TEST_P(StatementPrintTest, SendOptionsAreRemembered)
     EXPECT_TRUE(o.update);
     o.format = ElectronicFormat::Remainder;
     o.excludePaidBilled = false;
-    o.folder = QStringLiteral("/srv/statements");
     o.save(settings);
     const QString key = QStringLiteral("Defaults\\Statement Print");
     EXPECT_EQ(settings.readString(key, QStringLiteral("Elect Statement Type")), QStringLiteral("2"));
@@ -222,12 +223,43 @@ TEST_P(StatementPrintTest, SendOptionsAreRemembered)
     const SendOptions again = SendOptions::load(settings);
     EXPECT_EQ(again.format, ElectronicFormat::Remainder);
     EXPECT_FALSE(again.excludePaidBilled);
-    EXPECT_EQ(again.folder, QStringLiteral("/srv/statements"));
     EXPECT_EQ(formatCode(again.format), QStringLiteral("R"));
 }
 
+// The folder of electronic statements is the practice's setting, not a workstation's: unset or
+// missing, nothing can be sent; set, the batch's file goes into it.
+TEST_P(StatementPrintTest, ElectronicFilesGoToThePracticesFolder)
+{
+    QTemporaryDir dir;
+    const QDateTime now(QDate(2026, 12, 12), QTime(9, 30, 5));
+    QString error;
+    EXPECT_TRUE(electronicPath(db(), 3, now, &error).isEmpty());   // a practice without settings at all
+    EXPECT_EQ(error, NoFolderMessage);
+    for (const SchemaTable& t : practiceSchema())
+        if (t.def.name == QLatin1String("KVPRS"))
+            db().createTable(t.def);
+    const struct {
+        QString folder;
+        bool sends;
+    } cases[] = {
+        {QString(), false},
+        {dir.filePath(QStringLiteral("missing")), false},
+        {dir.path() + QStringLiteral("  "), true},
+    };
+    for (const auto& c : cases) {
+        PracticeSettings::setValue(db(), PracticeSettings::ElectronicStatementFolder, c.folder);
+        error.clear();
+        const QString path = electronicPath(db(), 3, now, &error);
+        EXPECT_EQ(path.isEmpty(), !c.sends) << c.folder.toStdString();
+        EXPECT_EQ(error.isEmpty(), c.sends);
+        if (c.sends)
+            EXPECT_EQ(path, QDir(dir.path()).filePath(electronicFileName(3, now)));
+    }
+}
+
 // The tear-off slip sits at the foot of the statement's last page, where it is torn off; when the
-// lines leave no room for it there, it goes to the foot of a page of its own.
+// lines leave no room for it there, it goes to the foot of a page of its own. A statement of more
+// than one page carries its continuation notes.
 TEST_P(StatementPrintTest, SlipSitsAtThePageFootOrOnAPageOfItsOwn)
 {
     const QString slipText = QStringLiteral("Please detach and return this portion with your payment.");
@@ -258,6 +290,24 @@ TEST_P(StatementPrintTest, SlipSitsAtThePageFootOrOnAPageOfItsOwn)
         // The slip's caption is a few millimetres into its block, which ends at the content's foot.
         EXPECT_NEAR(slipTop, content.bottom() - 52 + 5, 1.0);
         EXPECT_EQ(!rowsOnLast, k.slipAlone);
+        // Every page the statement runs off says so at its foot, below everything else on it; the
+        // next page names the statement first. The last page has neither foot nor a next.
+        const QString head = continuedHead(n, QStringLiteral("GUAR0000"), QStringLiteral("Cheryl Hayes"));
+        for (int p = 0; p < pages.size(); ++p) {
+            const bool runsOn = p + 1 < pages.size();
+            double foot = -1, lowest = 0;
+            for (const Report::PageItem& item : pages[p].items) {
+                if (item.text == ContinuedFoot)
+                    foot = item.rect.top();
+                else
+                    lowest = std::max(lowest, item.kind == Report::PageItem::Kind::Line ? item.rect.top() : item.rect.bottom());
+            }
+            EXPECT_EQ(foot >= 0, runsOn) << "page " << p + 1;
+            if (runsOn)
+                EXPECT_GE(foot, lowest) << "page " << p + 1;
+            const bool named = !pages[p].items.isEmpty() && pages[p].items.front().text == head;
+            EXPECT_EQ(named, p > 0) << "page " << p + 1;
+        }
         TcpQuery::exec(db(), QStringLiteral("DELETE FROM KVTRN"));
     }
 }
