@@ -58,11 +58,11 @@ OPERATIONS=(
   "statements-create 400 1500"
   "statements-print 700 2000"
   "statements-send 700 2000"
-  "statements-refresh 400 1500"
+  "statements-refresh 600 2000"
   "claims-create 800 4000"
   "claims-bill 600 2500"
   "worklist-add 500 2000"
-  "worklist-refresh 400 1500"
+  "worklist-refresh 800 2500"
   "deposit-apply 3000 3000"
   "finance-charges 400 1500"
   "write-off 300 1200"
@@ -403,19 +403,26 @@ after_worklist-add() {
   check_whole
 }
 
-# ---- statements-refresh: Refresh of Statement Management over one practice per engine whose
-# statements not Done all carry a wrong remainder (-1.00). Killed: the check finds nothing but
-# statements still carrying that -1.00 (whatever was stored is right); a second run leaves the
-# practice whole.
-refresh_statements_practice=""
-prep_statements-refresh() {
-  if [[ -z "$refresh_statements_practice" ]]; then
+# ---- statements-refresh and worklist-refresh share one practice per engine: 2000 generated
+# patients, their statements, and collection items from those statements and from the claims.
+refresh_practice=""
+prep_refresh_practice() {
+  if [[ -z "$refresh_practice" ]]; then
     new_folder
-    ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 300 --seed 4 >/dev/null 2>&1 &&
-      ctl statements create "$folder" --type standard >/dev/null 2>&1
-    refresh_statements_practice=$folder
+    ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 2000 --seed 8 >/dev/null 2>&1 &&
+      ctl statements create "$folder" --type standard >/dev/null 2>&1 &&
+      ctl worklist add-items "$folder" --statements --quiet >/dev/null 2>&1 &&
+      ctl worklist add-items "$folder" --claims --quiet >/dev/null 2>&1
+    refresh_practice=$folder
   fi
-  folder=$refresh_statements_practice
+  folder=$refresh_practice
+}
+
+# ---- statements-refresh: Refresh of Statement Management with every statement not Done carrying a
+# wrong remainder (-1.00). Killed: the check finds nothing but statements still carrying that
+# -1.00 (whatever was stored is right); a second run leaves the practice whole.
+prep_statements-refresh() {
+  prep_refresh_practice
   query "UPDATE kvsta SET \"Remainder Balance\" = -1 WHERE \"Status\" <> '4'" >/dev/null
 }
 run_statements-refresh() { exec_ctl statements refresh "$folder" --quiet >/dev/null 2>&1; }
@@ -432,20 +439,13 @@ after_statements-refresh() {
   check_whole
 }
 
-# ---- worklist-refresh: the collection list's balance refresh, over one practice per engine whose
-# open guarantor items all carry a wrong balance and whose last refresh is forgotten, so that every
-# item with charges is refreshed. Killed: the practice is whole; the last-refresh stamp moves only
-# when every item is refreshed (a stamp ahead of the work would hide those charges from every later
-# refresh); a second run finishes the work.
-refresh_practice=""
+# ---- worklist-refresh: the collection list's balance refresh with every open guarantor item
+# carrying a wrong balance and the last refresh forgotten, so that every item with charges is
+# refreshed. Killed: the practice is whole; the last-refresh stamp moves only when every item is
+# refreshed (a stamp ahead of the work would hide those charges from every later refresh); a
+# second run finishes the work.
 prep_worklist-refresh() {
-  if [[ -z "$refresh_practice" ]]; then
-    new_folder
-    ctl create "$folder" >/dev/null 2>&1 && ctl generate "$folder" --patients 300 --seed 8 >/dev/null 2>&1 &&
-      ctl worklist add-items "$folder" --statements --quiet >/dev/null 2>&1
-    refresh_practice=$folder
-  fi
-  folder=$refresh_practice
+  prep_refresh_practice
   query "UPDATE kvwrk SET \"Balance\" = -1 WHERE \"Status\" = '0' AND \"Responsible Type\" = 'P'" >/dev/null
   query "UPDATE kvopt SET \"WL_Last_Update\" = NULL" >/dev/null
 }
@@ -669,7 +669,6 @@ for engine in "${engine_list[@]}"; do
   print_practice=""
   print_batch=""
   refresh_practice=""
-  refresh_statements_practice=""
   for row in "${OPERATIONS[@]}"; do
     read -r name window_sqlite window_pg <<<"$row"
     [[ -z "$only" || "$only" == "$name" ]] || continue

@@ -109,17 +109,18 @@ TEST_P(CollectionsCommandTest, WriteOffFromTheCommandLine)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(count(writtenOff), 0);
 
-    // A guarantor who owes more than the maximum but whose stored remainder says little: written off
-    // on the stored figure he would lose every charge. Without --refresh-balances nothing is written
-    // off; with it his true remainder keeps him off the list.
+    // A guarantor who paid a while ago and owes more than the maximum, but whose stored remainder
+    // says little: written off on the stored figure he would lose every charge. Without
+    // --refresh-balances nothing is written off; with it his true remainder keeps him off the list.
     const auto owing = RowQueries::selectOne(
         *open(), QStringLiteral("SELECT [Chart Number], [Patient_Remainder_Balance] FROM KVPAT WHERE [Patient_Remainder_Balance] > 50 "
-                                "AND [Last Patient Payment Date] IS NOT NULL ORDER BY [Chart Number]"));
+                                "ORDER BY [Chart Number]"));
     ASSERT_TRUE(owing.has_value());
     const QString chart = owing->text(QStringLiteral("Chart Number"));
     const Currency owed = owing->money(QStringLiteral("Patient_Remainder_Balance"));
-    TcpQuery::exec(*open(), QStringLiteral("UPDATE KVPAT SET [Patient_Remainder_Balance] = ? WHERE [Chart Number] = ?"),
-                   {Currency::fromUnits(1), chart});
+    TcpQuery::exec(*open(),
+                   QStringLiteral("UPDATE KVPAT SET [Patient_Remainder_Balance] = ?, [Last Patient Payment Date] = ? WHERE [Chart Number] = ?"),
+                   {Currency::fromUnits(1), QDate(2026, 1, 15), chart});
     const QStringList small = {QStringLiteral("collections"), QStringLiteral("write-off"), m_folder, QStringLiteral("--max"),
                                QStringLiteral("10"), QStringLiteral("--code"), QStringLiteral("SMBAL"), QStringLiteral("--quiet")};
     r = run(small);

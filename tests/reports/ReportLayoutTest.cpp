@@ -234,3 +234,50 @@ TEST(ReportLayoutTest, TextWrapsAndAnEmptyTableSaysSo)
     // A document with nothing in it is one page with its bands.
     EXPECT_EQ(layOut(ReportBuilder(QStringLiteral("Empty")).build()).size(), 1);
 }
+
+// Two parts of a document, each under its own continuation: every page a part runs off ends with
+// the foot note between its last row and the footer band, the next page of that part opens with
+// the head note under the header band, and the page break between the parts carries neither.
+TEST(ReportLayoutTest, ContinuationNotesMarkOnlyThePagesAPartRunsOff)
+{
+    ReportBuilder b = ledgerLike(QStringLiteral("Parts"));
+    const QString foot = QStringLiteral("Continued on next page");
+    for (const auto& [name, rows] : {std::pair{QStringLiteral("A"), 120}, std::pair{QStringLiteral("B"), 5}}) {
+        if (name == u"B")
+            b.pageBreak();
+        b.continuation(foot, QStringLiteral("Part %1 (continued)").arg(name));
+        TableBuilder& t = b.table();
+        t.column(QStringLiteral("Text"), ColumnType::Text);
+        for (int i = 0; i < rows; ++i)
+            t.row({QStringLiteral("%1 %2").arg(name).arg(i)});
+        b.continuation({}, {});
+    }
+    const Document d = b.build();
+    const QList<LaidOutPage> pages = layOut(d);
+    ASSERT_GE(pages.size(), 3);
+    const double footTop = bodyBottom(d) - lineHeight(FontRole::Small);
+    for (const LaidOutPage& page : pages) {
+        SCOPED_TRACE(page.number);
+        const bool last = page.number == pages.size();
+        const bool partAOnNext = page.number + 1 < pages.size();   // the last page is part B alone
+        double lowest = 0;
+        const PageItem* footItem = nullptr;
+        QString firstText;
+        for (const PageItem& item : page.items) {
+            if (item.part == Part::Band)
+                continue;
+            if (firstText.isEmpty() && item.kind == PageItem::Kind::Text)
+                firstText = item.text;
+            if (item.text == foot)
+                footItem = &item;
+            else
+                lowest = std::max(lowest, item.rect.bottom());
+        }
+        EXPECT_EQ(footItem != nullptr, partAOnNext);
+        if (footItem) {
+            EXPECT_NEAR(footItem->rect.top(), footTop, 0.01);
+            EXPECT_LE(lowest, footTop);
+        }
+        EXPECT_EQ(firstText == u"Part A (continued)", page.number > 1 && !last);
+    }
+}
