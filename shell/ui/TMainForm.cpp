@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMdiArea>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
@@ -110,11 +111,7 @@ TMainForm::TMainForm(ShellSession& session, QtShellUi& ui, QWidget* parent)
     WindowPlacement::restore(this, session.settings(), objectName());
     // Wholly on the screen, whatever it was saved on: a small screen or a large scale gets the room
     // there is, less the frame's.
-    if (const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        const QSize room = shown->availableGeometry().size() - QSize(16, 40);
-        if (!size().boundedTo(room).isEmpty() && size().boundedTo(room) != size())
-            resize(size().boundedTo(room));
-    }
+    WindowPlacement::fitOnScreen(this);
     ui.setParentWindow(this);
     refresh();
 }
@@ -558,6 +555,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ToolTip:
         if (!m_showHints)
             return true;
+        break;
+    case QEvent::Show:
+        // Dialogs open wholly on the screen, however large they asked to be.
+        if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
+            WindowPlacement::fitOnScreen(dialog);
         break;
     default:
         break;
