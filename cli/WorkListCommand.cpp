@@ -32,8 +32,8 @@ const char* const Details =
     "statement or claim is on the list already. --min: only when the guarantor's remainder (for a\n"
     "claim: what the carrier still owes) is above AMOUNT; --submissions: only when sent more than\n"
     "N times; --delinquent: only guarantors on a payment plan who have not kept to it. The items\n"
-    "go to USER; --comment copies the statement's or claim's comment into the\n"
-    "notes. Each item is written whole or not at all. The items added are printed.\n"
+    "go to USER; --comment copies the statement's or claim's comment into the notes. Each item is\n"
+    "written whole or not at all. The items added are printed.\n"
     "refresh: the balance refresh the list runs when it opens: the open items of the people whose\n"
     "charges changed since the last refresh take their balances again.\n";
 
