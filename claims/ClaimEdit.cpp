@@ -118,6 +118,17 @@ bool ClaimEdit::reload()
     return true;
 }
 
+QList<RowData> ClaimEdit::carrierChoices() const
+{
+    return RowQueries::selectRows(m_session->connection(),
+                                  QStringLiteral("SELECT [Code], [Name], [Type], [EMC Receiver], [Inactive] FROM KVINS ORDER BY [Code]"));
+}
+
+QList<RowData> ClaimEdit::receiverChoices() const
+{
+    return RowQueries::selectRows(m_session->connection(), QStringLiteral("SELECT [Code], [Name] FROM KVECR ORDER BY [Code]"));
+}
+
 bool ClaimEdit::setCarrier(int position, const QString& code)
 {
     const QString wanted = code.trimmed();

@@ -62,6 +62,11 @@ public:
     void setComment(const QString& text) { m_comment = text; }
     bool challengeRaised(int position) const { return m_challenge[position - 1]; }
 
+    // The pick lists: carriers with Code, Name, Type, EMC Receiver and Inactive; receivers with
+    // Code and Name; each in code order.
+    QList<RowData> carrierChoices() const;
+    QList<RowData> receiverChoices() const;
+
     // The statuses a position's radio group offers, in order: "0".."7" on the first, "0".."6" on
     // the others.
     static QStringList statusCodes(int position);

@@ -13,6 +13,7 @@
 #include "TformClaimNote.h"
 #include "TformClaimPrint.h"
 #include "PdfRenderer.h"
+#include "TformClaimEdit.h"
 #include "TformCreateClaims.h"
 
 #include <QCheckBox>
@@ -35,6 +36,7 @@ TformClaimList::TformClaimList(Session& session, ClaimCreation::Mode mode, QWidg
     auto* buttons = new QHBoxLayout;
     for (const auto& [name, caption, slot] :
          std::initializer_list<std::tuple<const char*, const char*, void (TformClaimList::*)()>>{
+             {"btnEdit", "&Edit", &TformClaimList::edit},
              {"btnCreateClaims", "&Create Claims...", &TformClaimList::createClaims},
              {"btnDelete", "&Delete", &TformClaimList::deleteClaims},
              {"btnChangeStatus", "Change &Status...", &TformClaimList::changeStatus},
@@ -64,6 +66,8 @@ TformClaimList::TformClaimList(Session& session, ClaimCreation::Mode mode, QWidg
         m_list.setExcludeDone(on);
         refresh();
     });
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { edit(); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F9), this), &QShortcut::activated, this, &TformClaimList::edit);
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(f5, &QShortcut::activated, this, &TformClaimList::note);
     resize(1000, 520);
@@ -82,6 +86,38 @@ TformClaimList::~TformClaimList()
 }
 
 void TformClaimList::refresh() { m_grid->seek(QString()); }
+
+std::optional<bool> TformClaimList::patientFree(std::int64_t claim)
+{
+    const QString table = ClaimList::definition(m_list.mode()).table;
+    Connection& c = m_session.connection();
+    const auto row = RowQueries::selectOne(c, QStringLiteral("SELECT [Chart Number] FROM %1 WHERE [Claim Number] = ?").arg(table), {claim});
+    if (!row)
+        return std::nullopt;
+    // The patient must be free: a window here or another workstation may be changing the chart.
+    PatientLock lock(c, &m_lockOwner);
+    return lock.acquire(row->text(QStringLiteral("Chart Number")), m_session.boxes());
+}
+
+void TformClaimList::edit()
+{
+    const QString current = m_grid->currentKey();
+    if (current.isEmpty())
+        return;
+    const std::int64_t number = current.toLongLong();
+    const auto free = patientFree(number);
+    if ((free && !*free) || !m_session.allowed(PermissionItems::EditClaims))
+        return;
+    // A claim gone meanwhile is named by the edit window's own message.
+    auto claim = ClaimEdit::open(m_session, m_list.mode(), number);
+    if (!claim)
+        return refresh();
+    TformClaimEdit window(m_session, std::move(*claim), this);
+    window.exec();
+    // Saved or not, its amount may have changed: the list is read again on the claim.
+    refresh();
+    m_grid->goToKey(current);
+}
 
 void TformClaimList::createClaims()
 {
@@ -105,19 +141,10 @@ void TformClaimList::deleteClaims()
     const QString current = m_grid->currentKey();
     if (current.isEmpty())
         return;
-    const QString table = ClaimList::definition(m_list.mode()).table;
-    Connection& c = m_session.connection();
-    const auto claim = RowQueries::selectOne(c, QStringLiteral("SELECT [Chart Number] FROM %1 WHERE [Claim Number] = ?").arg(table),
-                                             {std::int64_t(current.toLongLong())});
-    if (!claim)
+    const auto free = patientFree(current.toLongLong());
+    if (!free)
         return refresh();
-    // The patient must be free: a window here or another workstation may be changing the chart.
-    {
-        PatientLock lock(c, &m_lockOwner);
-        if (!lock.acquire(claim->text(QStringLiteral("Chart Number")), m_session.boxes()))
-            return;
-    }
-    if (!m_session.allowed(PermissionItems::DeleteClaims))
+    if (!*free || !m_session.allowed(PermissionItems::DeleteClaims))
         return;
     QList<std::int64_t> claims;
     for (const QString& key : m_list.cursor().selectedKeys())

@@ -5,6 +5,8 @@
 #include "RecordLock.h"
 
 #include <QWidget>
+#include <cstdint>
+#include <optional>
 
 class ListGrid;
 class ListModel;
@@ -13,7 +15,7 @@ class QPushButton;
 class Session;
 
 // "Claim Management" (or its estimate form): the claims a page at a time, Exclude Done, sorting by
-// a column's index, and its commands. Print/Send bills the claims Ready To Send on paper or
+// a column's index, and its commands, Edit among them. Print/Send bills the claims Ready To Send on paper or
 // electronically; reprinting and the estimate claims' output are not built and say so.
 class TformClaimList final : public QWidget
 {
@@ -28,6 +30,8 @@ public:
     ListGrid* grid() const { return m_grid; }
     QCheckBox* excludeDone() const { return m_excludeDone; }
 
+    // The claim edit window on the current claim (Edit, F9, double click).
+    void edit();
     void createClaims();
     // Deletes the selected claims (or the current one), releasing their transactions.
     void deleteClaims();
@@ -40,6 +44,10 @@ public:
     void refresh();
 
 private:
+    // The patient lock check of the current claim's chart: nullopt when the claim is gone, false
+    // after the refusal's message.
+    std::optional<bool> patientFree(std::int64_t claim);
+
     Session& m_session;
     ClaimList m_list;
     ListModel* m_model;
