@@ -14,6 +14,7 @@
 #include "TformClaimPrint.h"
 #include "PdfRenderer.h"
 #include "TformClaimEdit.h"
+#include "TformClaimFilter.h"
 #include "TformCreateClaims.h"
 
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 const QString TformClaimList::OutputNotBuilt =
@@ -41,6 +43,7 @@ TformClaimList::TformClaimList(Session& session, ClaimCreation::Mode mode, QWidg
              {"btnDelete", "&Delete", &TformClaimList::deleteClaims},
              {"btnChangeStatus", "Change &Status...", &TformClaimList::changeStatus},
              {"btnNote", "&Note", &TformClaimList::note},
+             {"btnListOnly", "&List Only...", &TformClaimList::listOnly},
              {"btnPrintSend", "&Print/Send Claims...", &TformClaimList::printSend},
              {"btnReprint", "&Reprint Claim", &TformClaimList::reprint}}) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
@@ -117,6 +120,17 @@ void TformClaimList::edit()
     // Saved or not, its amount may have changed: the list is read again on the claim.
     refresh();
     m_grid->goToKey(current);
+}
+
+void TformClaimList::listOnly()
+{
+    TformClaimFilter dialog(m_list.filter(), m_session.boxes(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_list.setFilter(dialog.filter());
+    const QSignalBlocker quiet(m_excludeDone);
+    m_excludeDone->setChecked(m_list.excludeDone());
+    refresh();
 }
 
 void TformClaimList::createClaims()

@@ -33,6 +33,8 @@ public:
     // The claim edit window on the current claim (Edit, F9, double click).
     void edit();
     void createClaims();
+    // "List Only...": the filter dialog; the list is read again on Apply.
+    void listOnly();
     // Deletes the selected claims (or the current one), releasing their transactions.
     void deleteClaims();
     // Status or billing method of a batch's or the selected claims.

@@ -18,6 +18,7 @@
 #include "TformAddTransactions.h"
 #include "TformChangeClaimStatus.h"
 #include "TformClaimEdit.h"
+#include "TformClaimFilter.h"
 #include "TformClaimList.h"
 #include "TformClaimNote.h"
 #include "TformClaimPrint.h"
@@ -374,6 +375,41 @@ TEST_P(ClaimWindowsTest, ClaimEditBindsAndTheListOpensIt)
     boxes.expectError(QStringLiteral("Claim key %1 not found").arg(claim));
     list.edit();
     boxes.verify();
+}
+
+// The filter dialog shows the list's conditions, refuses a date it cannot read with the focus on it,
+// clears with Defaults, and hands over one position's conditions.
+TEST_P(ClaimWindowsTest, FilterDialogRefusesBadDatesAndHandsOverThePosition)
+{
+    ClaimFilter start;
+    start.carrier = QStringLiteral("MED");
+    TformClaimFilter dialog(start, boxes);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("List Only Claims That Match"));
+    EXPECT_EQ(dialog.lucCarrier->text(), QStringLiteral("MED"));
+    EXPECT_TRUE(dialog.ckExcludeDone->isChecked());
+    dialog.edBillingDate->setText(QStringLiteral("13/45/2026"));
+    boxes.expectError(TformClaimFilter::BadDate);
+    dialog.btnApplyClick();
+    boxes.verify();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.focusWidget(), dialog.edBillingDate);
+
+    dialog.clear();
+    EXPECT_EQ(dialog.lucCarrier->text(), QString());
+    EXPECT_FALSE(dialog.ckExcludeDone->isChecked());
+    dialog.rgPosition->button(2)->click();
+    dialog.cbStatus->setCurrentIndex(3);   // Sent
+    dialog.ckExcludeDone->setChecked(true);
+    dialog.edBillingDate->setText(QStringLiteral("05/02/2026"));
+    saveShot(dialog, QStringLiteral("TformClaimFilter"));
+    dialog.btnApplyClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const ClaimFilter f = dialog.filter();
+    EXPECT_EQ(f.position, 2);
+    EXPECT_EQ(f.status, 3);
+    EXPECT_EQ(f.billingDate, QDate(2026, 5, 2));
+    EXPECT_TRUE(f.excludeDone);
 }
 
 TM_ENGINE_TEST_SUITE(ClaimWindowsTest);
