@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ClaimPrintSend.h"
+
 #include "ClaimList.h"
 
 #include "RecordLock.h"
@@ -15,8 +17,8 @@ class QPushButton;
 class Session;
 
 // "Claim Management" (or its estimate form): the claims a page at a time, Exclude Done, sorting by
-// a column's index, and its commands, Edit among them. Print/Send bills the claims Ready To Send on paper or
-// electronically; reprinting and the estimate claims' output are not built and say so.
+// a column's index, and its commands, Edit among them. Print/Send bills the claims Ready To Send on
+// paper or electronically, or reprinted; the estimate claims' output is not built and says so.
 class TformClaimList final : public QWidget
 {
     Q_OBJECT
@@ -49,6 +51,9 @@ private:
     // The patient lock check of the current claim's chart: nullopt when the claim is gone, false
     // after the refusal's message.
     std::optional<bool> patientFree(std::int64_t claim);
+    // Runs the chosen output with progress and shows what came of it.
+    void bill(ClaimPrintSend& logic, const ClaimPrintSend::Choice& choice);
+    QList<std::int64_t> selectedClaims(const QString& current);
 
     Session& m_session;
     ClaimList m_list;
