@@ -51,8 +51,6 @@ private:
     // The patient lock check of the current claim's chart: nullopt when the claim is gone, false
     // after the refusal's message.
     std::optional<bool> patientFree(std::int64_t claim);
-    // Runs the chosen output with progress and shows what came of it.
-    void bill(ClaimPrintSend& logic, const ClaimPrintSend::Choice& choice);
     QList<std::int64_t> selectedClaims(const QString& current);
 
     Session& m_session;
