@@ -80,9 +80,10 @@ QList<ReceiptReport::Line> ReceiptReport::chartLines(Connection& c, const QStrin
     return readLines(c, where, params);
 }
 
-QList<ReceiptReport::Line> ReceiptReport::dayLines(Connection& c, const QString& chart, const QDate& date)
+QList<ReceiptReport::Line> ReceiptReport::datedLines(Connection& c, const QString& chart, const QDate& from, const QDate& to)
 {
-    return readLines(c, receiptCondition(c) + QStringLiteral("AND [Date From] = ? "), {chartKey(chart), Value(date)});
+    return readLines(c, receiptCondition(c) + QStringLiteral("AND [Date From] >= ? AND [Date From] <= ? "),
+                     {chartKey(chart), Value(from), Value(to)});
 }
 
 ReceiptReport::ReceiptReport(Session& session, const QString& chart, QList<std::int64_t> entries)
@@ -90,10 +91,10 @@ ReceiptReport::ReceiptReport(Session& session, const QString& chart, QList<std::
 {
 }
 
-ReceiptReport ReceiptReport::quick(Session& session, const QString& chart, const QDate& date)
+ReceiptReport ReceiptReport::quick(Session& session, const QString& chart, const QDate& date, const QDate& to)
 {
     QList<std::int64_t> entries;
-    for (const Line& l : dayLines(session.connection(), chart, date))
+    for (const Line& l : datedLines(session.connection(), chart, date, to.isValid() ? to : date))
         entries << l.entry;
     return ReceiptReport(session, chart, entries);
 }
@@ -182,7 +183,7 @@ Document ReceiptReport::document() const
         b.heading(heading);
         TableBuilder& t = b.table();
         t.column(QStringLiteral("Date"), ColumnType::Date, 1.2)
-            .column(QStringLiteral("Case"), ColumnType::Number, 0.6)
+            .column(QStringLiteral("Case"), ColumnType::Number, 0.7)
             .column(QStringLiteral("Code"), ColumnType::Text, 1.0)
             .column(QStringLiteral("Description"), ColumnType::Text, 3.2);
         if (payments)

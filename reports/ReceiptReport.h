@@ -48,13 +48,14 @@ public:
     // The chart's saved lines that a receipt can show (comments left out), of one case or of all
     // (caseNumber 0), in date and entry order: what the user chooses from.
     static QList<Line> chartLines(Connection& c, const QString& chart, std::int64_t caseNumber = 0);
-    // The chart's lines dated `date`, every case: the quick receipt of a visit.
-    static QList<Line> dayLines(Connection& c, const QString& chart, const QDate& date);
+    // The chart's lines dated from `from` to `to`, every case; one day's: the quick receipt of a visit.
+    static QList<Line> datedLines(Connection& c, const QString& chart, const QDate& from, const QDate& to);
+    static QList<Line> dayLines(Connection& c, const QString& chart, const QDate& date) { return datedLines(c, chart, date, date); }
 
     // A receipt of the chosen lines; entries that are not saved lines of the chart are ignored.
     ReceiptReport(Session& session, const QString& chart, QList<std::int64_t> entries);
-    // The quick receipt: the chart's lines of `date`.
-    static ReceiptReport quick(Session& session, const QString& chart, const QDate& date);
+    // The quick receipt: the chart's lines of `date` (to `to` when given).
+    static ReceiptReport quick(Session& session, const QString& chart, const QDate& date, const QDate& to = {});
 
     Receipt receipt() const;
     Report::Document document() const;

@@ -7,6 +7,7 @@
 #include "Balances.h"
 #include "Dashboard.h"
 #include "ReceiptReport.h"
+#include "ReportCatalog.h"
 #include "TcpQuery.h"
 
 namespace {
@@ -84,6 +85,17 @@ TEST_P(ReceiptAndDashboardTest, ReceiptShowsTheChosenLinesOfTheChartOnlyWithThei
                                     QStringLiteral("Account Balance: $167.65")})
         EXPECT_TRUE(shown.join(u'\n').contains(expected)) << expected.toStdString();
     EXPECT_FALSE(shown.join(u'\n').contains(QStringLiteral("999.00")));
+
+    // The command line's receipt: one chart, which must be given, and the lines of the dates.
+    const auto entry = ReportCatalog::find(QStringLiteral("walkout receipt"));
+    ASSERT_TRUE(entry.has_value());
+    ReportCatalog::Request request{visit, visit};
+    EXPECT_EQ(ReportCatalog::check(*entry, request), ReportCatalog::NeedsChart);
+    request.chart = QStringLiteral("REC00001");
+    EXPECT_EQ(ReportCatalog::check(*entry, request), QString());
+    EXPECT_EQ(ReportCatalog::check(*ReportCatalog::find(QStringLiteral("Patient Day Sheet")), request), ReportCatalog::TakesNoChart);
+    EXPECT_EQ(allTexts(ReportCatalog::build(*session, *entry, request)),
+              allTexts(ReceiptReport::quick(*session, QStringLiteral("REC00001"), visit).document()));
 }
 
 TEST_P(ReceiptAndDashboardTest, DashboardFiguresAgreeWithRawSums)
