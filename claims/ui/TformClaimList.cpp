@@ -2,6 +2,8 @@
 
 #include "BatchProgressWindow.h"
 #include "ClaimDeletion.h"
+#include "ClaimReprint.h"
+#include "DataError.h"
 #include "PatientLock.h"
 #include "PermissionItems.h"
 #include "RowQueries.h"
@@ -23,7 +25,7 @@
 #include <QVBoxLayout>
 
 const QString TformClaimList::OutputNotBuilt =
-    QStringLiteral("Reprinting claims and printing estimate claims are not built yet in this version of the program.");
+    QStringLiteral("Printing estimate claims is not built yet in this version of the program.");
 
 TformClaimList::TformClaimList(Session& session, ClaimCreation::Mode mode, QWidget* parent)
     : QWidget(parent), m_session(session), m_list(session, mode)
@@ -119,11 +121,7 @@ void TformClaimList::deleteClaims()
     }
     if (!m_session.allowed(PermissionItems::DeleteClaims))
         return;
-    QList<std::int64_t> claims;
-    for (const QString& key : m_list.cursor().selectedKeys())
-        claims << key.toLongLong();
-    if (claims.isEmpty())
-        claims << current.toLongLong();
+    const QList<std::int64_t> claims = selectedClaims(current);
     if (m_session.boxes().askYesNo(ClaimDeletion::confirmText(claims.size()), QString(), MessageBoxes::No) != MessageBoxes::Yes)
         return;
     // The claim after a single deleted one is where the cursor goes.
@@ -202,11 +200,19 @@ void TformClaimList::printSend()
     TformClaimPrint dialog(m_session, logic, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    bill(logic, dialog.choice());
+    refresh();
+    if (!current.isEmpty())
+        m_grid->seek(current);
+}
+
+void TformClaimList::bill(ClaimPrintSend& logic, const ClaimPrintSend::Choice& choice)
+{
     BatchProgressWindow progress(QStringLiteral("Print/Send Claims"), this);
     progress.show();
     QString programError;
     const ClaimBillingResult result = logic.run(
-        dialog.choice(), progress, [](const Report::Document& d, const QString& path, QString* error) { return PdfRenderer::save(d, path, error); },
+        choice, progress, [](const Report::Document& d, const QString& path, QString* error) { return PdfRenderer::save(d, path, error); },
         &programError);
     progress.hide();
     if (!result.failure.isEmpty())
@@ -219,9 +225,49 @@ void TformClaimList::printSend()
         TformHeldBackClaims held(result.heldBack, this);
         held.exec();
     }
+}
+
+QList<std::int64_t> TformClaimList::selectedClaims(const QString& current)
+{
+    QList<std::int64_t> claims;
+    for (const QString& key : m_list.cursor().selectedKeys())
+        claims << key.toLongLong();
+    if (claims.isEmpty() && !current.isEmpty())
+        claims << current.toLongLong();
+    return claims;
+}
+
+void TformClaimList::reprint()
+{
+    if (m_list.mode() == ClaimCreation::Mode::Estimates) {
+        m_session.boxes().inform(OutputNotBuilt);
+        return;
+    }
+    const QString current = m_grid->currentKey();
+    const QList<std::int64_t> claims = selectedClaims(current);
+    if (claims.isEmpty() || !m_session.allowed(PermissionItems::RebillClaims))
+        return;
+    if (claims.size() > 1 && m_session.boxes().askYesNo(ClaimReprint::ManyQuestion, QString(), MessageBoxes::No) != MessageBoxes::Yes)
+        return;
+    ClaimPrintSend logic(m_session, QCoreApplication::applicationDirPath());
+    TformClaimPrint dialog(m_session, logic, this);
+    dialog.paperOnly();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ClaimPrintSend::Choice choice = dialog.choice();
+    choice.only = claims;
+    try {
+        if (const auto refusal = ClaimReprint::putBack(m_session, claims, choice.position)) {
+            m_session.boxes().warning(*refusal);
+            return;
+        }
+    } catch (const DataError& e) {
+        m_session.boxes().error(e.text());
+        return;
+    }
+    bill(logic, choice);
+    m_list.cursor().clearSelection();
     refresh();
     if (!current.isEmpty())
         m_grid->seek(current);
 }
-
-void TformClaimList::reprint() { m_session.boxes().inform(OutputNotBuilt); }

@@ -97,6 +97,15 @@ TformClaimPrint::TformClaimPrint(Session& session, ClaimPrintSend& logic, QWidge
     enableParts();
 }
 
+void TformClaimPrint::paperOnly()
+{
+    setWindowTitle(QStringLiteral("Reprint Claims"));
+    method->button(0)->setChecked(true);
+    method->button(1)->setEnabled(false);
+    method->button(2)->setEnabled(false);
+    enableParts();
+}
+
 void TformClaimPrint::enableParts()
 {
     cbReceiver->setEnabled(method->checkedId() == 1);

@@ -20,6 +20,8 @@ public:
     TformClaimPrint(Session& session, ClaimPrintSend& logic, QWidget* parent = nullptr);
 
     ClaimPrintSend::Choice choice() const;
+    // For a reprint: paper forms only, the payer position chosen with the form.
+    void paperOnly();
     void btnOkClick();
 
     QButtonGroup* method;      // ids: 0 Paper, 1 Electronic, 2 Claims Manager
