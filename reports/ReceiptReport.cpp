@@ -6,6 +6,7 @@
 #include "Dates.h"
 #include "PracticeOptions.h"
 #include "ReportBuilder.h"
+#include "ReportRows.h"
 #include "RowQueries.h"
 #include "Session.h"
 #include "TransactionTypes.h"
@@ -16,13 +17,6 @@
 using namespace Report;
 
 namespace {
-
-QString trimmedRight(QString s)
-{
-    while (!s.isEmpty() && s.back().isSpace())
-        s.chop(1);
-    return s;
-}
 
 const QString LineColumns = QStringLiteral(
     "SELECT [Entry Number], [Date From], [Case Number], [Transaction Type], [Procedure Code], [Description], "
@@ -59,7 +53,7 @@ QList<ReceiptReport::Line> readLines(Connection& c, const QString& where, const 
     return out;
 }
 
-QString chartKey(const QString& chart) { return trimmedRight(chart).toUpper(); }
+QString chartKey(const QString& chart) { return ReportRows::rightTrimmed(chart).toUpper(); }
 
 } // namespace
 
