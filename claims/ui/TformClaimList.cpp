@@ -14,7 +14,6 @@
 #include "TformChangeClaimStatus.h"
 #include "TformClaimNote.h"
 #include "TformClaimPrint.h"
-#include "PdfRenderer.h"
 #include "TformCreateClaims.h"
 
 #include <QCheckBox>
@@ -200,31 +199,10 @@ void TformClaimList::printSend()
     TformClaimPrint dialog(m_session, logic, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    bill(logic, dialog.choice());
+    billClaims(m_session, this, logic, dialog.choice());
     refresh();
     if (!current.isEmpty())
         m_grid->seek(current);
-}
-
-void TformClaimList::bill(ClaimPrintSend& logic, const ClaimPrintSend::Choice& choice)
-{
-    BatchProgressWindow progress(QStringLiteral("Print/Send Claims"), this);
-    progress.show();
-    QString programError;
-    const ClaimBillingResult result = logic.run(
-        choice, progress, [](const Report::Document& d, const QString& path, QString* error) { return PdfRenderer::save(d, path, error); },
-        &programError);
-    progress.hide();
-    if (!result.failure.isEmpty())
-        m_session.boxes().error(result.failure);
-    else
-        m_session.boxes().inform(ClaimPrintSend::summary(result));
-    if (!programError.isEmpty())
-        m_session.boxes().error(programError);
-    if (!result.heldBack.isEmpty()) {
-        TformHeldBackClaims held(result.heldBack, this);
-        held.exec();
-    }
 }
 
 QList<std::int64_t> TformClaimList::selectedClaims(const QString& current)
@@ -265,7 +243,7 @@ void TformClaimList::reprint()
         m_session.boxes().error(e.text());
         return;
     }
-    bill(logic, choice);
+    billClaims(m_session, this, logic, choice);
     m_list.cursor().clearSelection();
     refresh();
     if (!current.isEmpty())

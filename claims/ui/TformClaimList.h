@@ -42,8 +42,6 @@ public:
     void refresh();
 
 private:
-    // Runs the chosen output with progress and shows what came of it.
-    void bill(ClaimPrintSend& logic, const ClaimPrintSend::Choice& choice);
     QList<std::int64_t> selectedClaims(const QString& current);
     Session& m_session;
     ClaimList m_list;

@@ -1,9 +1,14 @@
 #include "TformClaimPrint.h"
 
+#include "BatchProgressWindow.h"
+#include "ClaimCreation.h"
 #include "MessageBoxes.h"
+#include "PdfRenderer.h"
+#include "PermissionItems.h"
 #include "Session.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -159,4 +164,55 @@ TformHeldBackClaims::TformHeldBackClaims(const QList<HeldBackClaim>& claims, QWi
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     outer->addWidget(buttons);
     resize(640, 320);
+}
+
+ClaimBillingResult billClaims(Session& session, QWidget* parent, ClaimPrintSend& logic, const ClaimPrintSend::Choice& choice)
+{
+    BatchProgressWindow progress(QStringLiteral("Print/Send Claims"), parent);
+    progress.show();
+    QString programError;
+    const ClaimBillingResult result = logic.run(
+        choice, progress, [](const Report::Document& d, const QString& path, QString* error) { return PdfRenderer::save(d, path, error); },
+        &programError);
+    progress.hide();
+    if (!result.failure.isEmpty())
+        session.boxes().error(result.failure);
+    else
+        session.boxes().inform(ClaimPrintSend::summary(result));
+    if (!programError.isEmpty())
+        session.boxes().error(programError);
+    if (!result.heldBack.isEmpty()) {
+        TformHeldBackClaims held(result.heldBack, parent);
+        held.exec();
+    }
+    return result;
+}
+
+void printClaimsForChart(Session& session, QWidget* parent, const QString& chart)
+{
+    if (chart.trimmed().isEmpty() || !session.allowed(PermissionItems::PrintClaimFromEntry))
+        return;
+    ClaimCreation creation(session);
+    ClaimCreation::Result made;
+    {
+        BatchProgressWindow progress(QStringLiteral("Create Claims"), parent);
+        progress.show();
+        made = creation.run(ClaimCriteria{}, progress, chart.trimmed());
+        creation.fillMissingAmounts();
+    }
+    if (!made.outcome.lastFailure.isEmpty()) {
+        session.boxes().error(made.outcome.lastFailure);
+        return;
+    }
+    if (made.claims.isEmpty()) {
+        session.boxes().inform(ClaimCreation::InformationText, QStringLiteral("Information"));
+        return;
+    }
+    ClaimPrintSend logic(session, QCoreApplication::applicationDirPath());
+    TformClaimPrint dialog(session, logic, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return;   // the claims stay Ready To Send for the next Print/Send
+    ClaimPrintSend::Choice choice = dialog.choice();
+    choice.only = made.claims;
+    billClaims(session, parent, logic, choice);
 }

@@ -45,3 +45,12 @@ public:
     TformHeldBackClaims(const QList<HeldBackClaim>& claims, QWidget* parent = nullptr);
     QPlainTextEdit* text;
 };
+
+// Runs the chosen output with progress over `parent` and shows what came of it: the summary or the
+// failure, the receiver program's error, the claims held back.
+ClaimBillingResult billClaims(Session& session, QWidget* parent, ClaimPrintSend& logic, const ClaimPrintSend::Choice& choice);
+
+// "Pri&nt Claim" of transaction entry: the creation run restricted to `chart` (its unbilled charges
+// with a carrier responsible), then the Print/Send dialog for exactly the claims it made.
+void printClaimsForChart(Session& session, QWidget* parent, const QString& chart);
+
