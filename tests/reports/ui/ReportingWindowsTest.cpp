@@ -139,6 +139,16 @@ TEST_P(ReportingWindowsTest, EntryWindowOpensTheEstimateAndTheReceiptsAndToolsOp
     EXPECT_NE(chosen, quick);
     TformReceiptLines::runner() = [](TformReceiptLines& d) { return d.exec() == QDialog::Accepted; };
 
+    // A line still only in the window: the receipt asks for a save first and shows nothing.
+    ASSERT_GE(entry->logic().newPayment(), 0);
+    ASSERT_TRUE(entry->transactionsUnsaved());
+    boxes.expectInform(SaveBeforeReceipt);
+    const int open = int(main.workspace()->subWindowList().size());
+    click("btnQuickReceipt");
+    boxes.verify();
+    EXPECT_EQ(main.workspace()->subWindowList().size(), open);
+    entry->logic().cancel();
+
     // The Administrative Dashboard from the Tools menu, with the figures the logic computes.
     EXPECT_TRUE(main.closeAll());
     QApplication::processEvents();
