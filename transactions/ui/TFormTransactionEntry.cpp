@@ -284,6 +284,8 @@ TFormTransactionEntry::TFormTransactionEntry(const EntryWindowEnv& env, bool vie
     QPushButton* totalsButton = makeButton(QStringLiteral("&Calculate Totals"), &TFormTransactionEntry::calculateTotals);
     QPushButton* printClaimButton = makeButton(QStringLiteral("Pri&nt Claim"), &TFormTransactionEntry::printClaim);
     printClaimButton->setObjectName(QStringLiteral("btnPrintClaim"));
+    // Its caption marks the n, which the charges' "&New" already answers to: Alt+N stays New's.
+    printClaimButton->setShortcut(QKeySequence());
     if (!m_env.printClaims) {
         printClaimButton->setEnabled(false);
         printClaimButton->setToolTip(QStringLiteral("Claims are not part of this program."));
