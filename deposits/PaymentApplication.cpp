@@ -15,6 +15,7 @@
 #include "PostingRules.h"
 #include "PracticeOptions.h"
 #include "RowQueries.h"
+#include "SmallBalanceWriteOff.h"
 #include "Session.h"
 #include "Settings.h"
 #include "StatementStatus.h"
@@ -782,6 +783,15 @@ PaymentApplication::SaveResult PaymentApplication::save()
         }
     }
 
+    // The write-off code is checked (and an inactive one asked about) before anything is written;
+    // a refused code leaves the write-off out, not the payments.
+    SmallBalanceWriteOff::CheckedCode writeOffCode;
+    if (m_choices.writeOffBalance) {
+        writeOffCode = SmallBalanceWriteOff::checkCode(m_s, m_s.options().text(QStringLiteral("Patient_Small_Balance_Write-off_Code")));
+        if (!writeOffCode.refusal.isEmpty())
+            boxes.warning(writeOffCode.refusal);
+    }
+
     QString position;
     try {
         TriggersOff triggers(c);
@@ -804,7 +814,15 @@ PaymentApplication::SaveResult PaymentApplication::save()
             }
             post(poster, e, *charge, result, position);
         }
-        if (!result.created.isEmpty())
+        if (m_choices.writeOffBalance && writeOffCode.ok()) {
+            const SmallBalanceWriteOff::Written w = SmallBalanceWriteOff::writeOffSmallBalance(
+                m_s, writeOffCode, m_chart, m_s.options().money(QStringLiteral("Patient_Small_Balance_Amount")));
+            result.writtenOff = w.adjustments;
+            for (std::int64_t statement : w.statementsDone)
+                if (!result.statementsDone.contains(statement))
+                    result.statementsDone.append(statement);
+        }
+        if (!result.created.isEmpty() || result.writtenOff > 0)
             Balances::updatePatientBalances(c, m_chart, PostingOptions::from(m_s.options()).enforceAcceptAssignment, &m_owner);
 
         // The deposit keeps what was not applied. Another workstation editing it stops the save.
@@ -826,6 +844,8 @@ PaymentApplication::SaveResult PaymentApplication::save()
         m_dep.unapplied = left;
     } catch (const Abandon& a) {
         result.created.clear();
+        result.writtenOff = 0;
+        result.nextClaims.clear();
         result.claimsDone.clear();
         result.statementsDone.clear();
         if (!a.message.isEmpty())
@@ -834,6 +854,8 @@ PaymentApplication::SaveResult PaymentApplication::save()
         return result;
     } catch (const DataError& e) {
         result.created.clear();
+        result.writtenOff = 0;
+        result.nextClaims.clear();
         result.claimsDone.clear();
         result.statementsDone.clear();
         boxes.error(QString::fromUtf8(e.what()));
@@ -845,8 +867,6 @@ PaymentApplication::SaveResult PaymentApplication::save()
         boxes.inform(claimsDoneText(result.claimsDone, position));
     if (m_choices.alertStatementsDone && !result.statementsDone.isEmpty())
         boxes.inform(statementsDoneText(result.statementsDone));
-    if (m_choices.writeOffBalance)
-        result.notBuilt << QStringLiteral("Write off Balance Now is not built yet: no small balances were written off.");
     if (m_choices.billRemainingInsurances)
         result.notBuilt << QStringLiteral("Bill Remaining Insurances Now is not built yet: no claims were printed.");
     if (m_choices.printStatements)

@@ -151,6 +151,16 @@ public:
         QList<std::int64_t> created;          // the new transactions
         QList<std::int64_t> claimsDone;       // claims marked done
         QList<std::int64_t> statementsDone;   // statements marked done
+        std::int64_t writtenOff = 0;          // small-balance write-off adjustments ("Write off Balance Now")
+        // The claims whose next payer is billed on paper and now Ready To Send: what "Bill
+        // Remaining Insurances Now" hands to claim output, by the position to bill.
+        struct NextClaim {
+            std::int64_t claim = 0;
+            int position = 2;
+            bool operator==(const NextClaim&) const = default;
+        };
+        QList<NextClaim> nextClaims;
+        QList<std::int64_t> claimsToBill(int position) const;
         QStringList notBuilt;                 // follow-ups that this build does not do yet
     };
     SaveResult save();

@@ -5,6 +5,7 @@
 #include "DepositInvariants.h"
 #include "RowQueries.h"
 #include "PostingRules.h"
+#include "PracticeOptions.h"
 #include "TcpQuery.h"
 #include "TcpTable.h"
 
@@ -242,6 +243,80 @@ TEST_P(PaymentApplicationTest, TwoWorkstationsApplyingToOnePatientLoseNothing)
     EXPECT_EQ(depositRow(first).money("Unapplied Amount"), Currency());
     EXPECT_EQ(depositRow(second).money("Unapplied Amount"), Currency());
     EXPECT_EQ(count(QStringLiteral("KVPAX")), 2);
+    boxes.verify();
+}
+
+// "Write off Balance Now": what the patient still owes after the carrier's payment is written off
+// in the same save when it is small, and the patient's balance fields follow; a save that fails
+// leaves no write-off behind either.
+TEST_P(PaymentApplicationTest, WriteOffBalanceNowClearsASmallRemainderInTheSameSave)
+{
+    PracticeOptions options = session->options();
+    options.set(QStringLiteral("Patient_Small_Balance_Write-off_Code"), QStringLiteral("WO"));
+    options.set(QStringLiteral("Patient_Small_Balance_Amount"), money(5));
+    session->setOptions(options);
+
+    const struct {
+        const char* chart;
+        double paid;
+        std::int64_t writtenOff;
+        double remainder;   // Patient_Remainder_Balance afterwards
+    } cases[] = {
+        {"SMALL000", 95.0, 1, 0.0},     // 5.00 left: at the maximum, written off
+        {"LARGE000", 94.99, 0, 5.01},   // above the maximum: kept
+        {"PAIDUP00", 100.0, 0, 0.0},    // nothing left to write off
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.chart);
+        const QString patientChart = QString::fromLatin1(k.chart);
+        addPatient(patientChart, QStringLiteral("Small"), QStringLiteral("Balance"));
+        const std::int64_t cas = addCase(patientChart);
+        const std::int64_t charge = addCharge(patientChart, cas, 100.0);
+        const std::int64_t dep = addDeposit({{"Payment Amount", k.paid}, {"Unapplied Amount", k.paid}});
+        auto app = open(dep);
+        app->choices().writeOffBalance = true;
+        ASSERT_TRUE(app->choosePatient(patientChart));
+        ASSERT_TRUE(app->setAmount(charge, Column::Payment, Currency::fromDouble(k.paid)));
+        app->setComplete(charge, true);
+
+        if (k.writtenOff) {
+            // The deposit held elsewhere fails the save: the write-off goes with it.
+            const std::int64_t rows = count(QStringLiteral("KVTRN"));
+            auto other = workstation();
+            TcpTable held(*other->db);
+            held.setTableName(QStringLiteral("KVDEP"));
+            held.setIndexName(QStringLiteral("IDXENTRYNUMBER"));
+            held.setExactMatch(true);
+            held.open();
+            ASSERT_TRUE(held.findKey({dep}));
+            ASSERT_EQ(held.lockRecord(), LockResult::Acquired);
+            boxes.expectWarning(PaymentApplication::DepositInUseText);
+            boxes.expectInform(PaymentApplication::NothingCreatedText);
+            EXPECT_FALSE(app->save().saved);
+            EXPECT_EQ(count(QStringLiteral("KVTRN")), rows);
+            EXPECT_EQ(transaction(charge).money("Adjustment Amount"), Currency());
+            held.unlockRecord();
+        }
+
+        const auto result = app->save();
+        ASSERT_TRUE(result.saved);
+        EXPECT_EQ(result.writtenOff, k.writtenOff);
+        const RowData after = transaction(charge);
+        EXPECT_EQ(after.money("Adjustment Amount"), k.writtenOff ? money(-5) : Currency());
+        EXPECT_EQ(after.flag("Guarantor Paid"), k.writtenOff > 0 || k.paid == 100.0);
+        const auto writeOffs = RowQueries::selectRows(
+            db(), QStringLiteral("SELECT * FROM KVTRN WHERE [Chart Number] = ? AND [Procedure Code] = ?"), {patientChart, QStringLiteral("WO")});
+        ASSERT_EQ(writeOffs.size(), k.writtenOff);
+        if (k.writtenOff) {
+            EXPECT_EQ(writeOffs[0].money("Amount"), money(-5));
+            EXPECT_EQ(writeOffs[0].integer("Deposit ID"), 0);
+        }
+        const RowData p = patient(patientChart);
+        EXPECT_EQ(p.money("Patient_Remainder_Balance"), money(k.remainder));
+        EXPECT_EQ(p.money("Patient Reference Balance"), money(k.remainder));
+        ASSERT_TRUE(app->canClose());
+    }
+    EXPECT_TRUE(breaches().isEmpty()) << breaches().join(u'\n').toStdString();
     boxes.verify();
 }
 
