@@ -72,6 +72,7 @@ ClaimBillingResult ClaimPrintSend::run(const Choice& choice, BatchProgress& prog
     ClaimBillingRequest request;
     request.position = choice.position;
     request.method = choice.method == Method::Electronic ? QStringLiteral("E") : QStringLiteral("P");
+    request.only = choice.only;
     ClaimBilling billing(m_session);
     if (choice.method == Method::Electronic) {
         s.writeString(QString::fromLatin1(ReceiverKey), QStringLiteral("Receiver"), choice.receiver.trimmed().toUpper());

@@ -22,6 +22,8 @@ public:
         QString receiver;        // electronic
         bool fullForm = true;    // paper: the whole form, or data for pre-printed forms
         QString folder;          // where the PDF or the 837P file goes
+        // When not empty: only these claims (another window hands over the claims it made ready).
+        QList<std::int64_t> only;
     };
     struct Receiver {
         QString code, name, city, programFile;

@@ -12,7 +12,6 @@
 #include "TformChangeClaimStatus.h"
 #include "TformClaimNote.h"
 #include "TformClaimPrint.h"
-#include "PdfRenderer.h"
 #include "TformCreateClaims.h"
 
 #include <QCheckBox>
@@ -202,23 +201,7 @@ void TformClaimList::printSend()
     TformClaimPrint dialog(m_session, logic, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    BatchProgressWindow progress(QStringLiteral("Print/Send Claims"), this);
-    progress.show();
-    QString programError;
-    const ClaimBillingResult result = logic.run(
-        dialog.choice(), progress, [](const Report::Document& d, const QString& path, QString* error) { return PdfRenderer::save(d, path, error); },
-        &programError);
-    progress.hide();
-    if (!result.failure.isEmpty())
-        m_session.boxes().error(result.failure);
-    else
-        m_session.boxes().inform(ClaimPrintSend::summary(result));
-    if (!programError.isEmpty())
-        m_session.boxes().error(programError);
-    if (!result.heldBack.isEmpty()) {
-        TformHeldBackClaims held(result.heldBack, this);
-        held.exec();
-    }
+    runClaimPrintSend(m_session, logic, dialog.choice(), this);
     refresh();
     if (!current.isEmpty())
         m_grid->seek(current);

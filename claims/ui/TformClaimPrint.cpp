@@ -1,6 +1,8 @@
 #include "TformClaimPrint.h"
 
+#include "BatchProgressWindow.h"
 #include "MessageBoxes.h"
+#include "PdfRenderer.h"
 #include "Session.h"
 
 #include <QButtonGroup>
@@ -150,4 +152,26 @@ TformHeldBackClaims::TformHeldBackClaims(const QList<HeldBackClaim>& claims, QWi
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     outer->addWidget(buttons);
     resize(640, 320);
+}
+
+ClaimBillingResult runClaimPrintSend(Session& session, ClaimPrintSend& logic, const ClaimPrintSend::Choice& choice, QWidget* parent)
+{
+    BatchProgressWindow progress(QStringLiteral("Print/Send Claims"), parent);
+    progress.show();
+    QString programError;
+    const ClaimBillingResult result = logic.run(
+        choice, progress, [](const Report::Document& d, const QString& path, QString* error) { return PdfRenderer::save(d, path, error); },
+        &programError);
+    progress.hide();
+    if (!result.failure.isEmpty())
+        session.boxes().error(result.failure);
+    else
+        session.boxes().inform(ClaimPrintSend::summary(result));
+    if (!programError.isEmpty())
+        session.boxes().error(programError);
+    if (!result.heldBack.isEmpty()) {
+        TformHeldBackClaims held(result.heldBack, parent);
+        held.exec();
+    }
+    return result;
 }

@@ -43,3 +43,9 @@ public:
     TformHeldBackClaims(const QList<HeldBackClaim>& claims, QWidget* parent = nullptr);
     QPlainTextEdit* text;
 };
+
+// Runs a billing choice with its progress window and shows the outcome as "Print/Send Claims"
+// does: the summary (or the failure), a receiver program that could not start, the claims held
+// back. Paper forms go to PDF in the choice's folder.
+ClaimBillingResult runClaimPrintSend(Session& session, ClaimPrintSend& logic, const ClaimPrintSend::Choice& choice,
+                                     QWidget* parent);

@@ -8,6 +8,10 @@
 #include "DepositList.h"
 #include "DepositListReport.h"
 #include "TformReportPreview.h"
+#include "TformClaimPrint.h"
+#include "BatchProgressWindow.h"
+#include "PdfRenderer.h"
+#include "StatementPrint.h"
 #include "Formats.h"
 #include "ListGrid.h"
 #include "ListModel.h"
@@ -20,6 +24,7 @@
 #include "TMainForm.h"
 #include "WorkspaceWindows.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -27,6 +32,7 @@
 #include <optional>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -43,7 +49,6 @@
 
 namespace {
 
-const QString NotBuiltText = QStringLiteral("Not built yet: %1.");
 
 QPushButton* button(QWidget* parent, const char* name, const char* caption)
 {
@@ -335,12 +340,6 @@ TformPaymentApplication::TformPaymentApplication(Session& session, const Payment
         bottom->addWidget(box, col / 4, col % 4);
         ++col;
     }
-    auto* notBuilt = new QLabel(NotBuiltText.arg(QStringLiteral("Write off Balance Now, Bill Remaining Insurances Now and Print "
-                                                                "Statement Now only report after a save that they did nothing")),
-                                this);
-    notBuilt->setObjectName(QStringLiteral("lblNotBuilt"));
-    notBuilt->setWordWrap(true);
-    bottom->addWidget(notBuilt, 2, 0, 1, 4);
     outer->addLayout(bottom);
 
     auto* buttons = new QHBoxLayout;
@@ -487,8 +486,59 @@ void TformPaymentApplication::save()
         TformViewSoFar dialog(lines, this);
         dialog.exec();
     }
-    m_app.save();
+    const QString chart = m_app.chart();
+    const PaymentApplication::SaveResult result = m_app.save();
     refresh();
+    if (!result.saved)
+        return;
+    if (m_app.choices().billRemainingInsurances)
+        billRemainingInsurances(result);
+    if (m_app.choices().printStatements)
+        printStatementNow(chart);
+}
+
+void TformPaymentApplication::printStatementNow(const QString& chart)
+{
+    BatchProgressWindow progress(QStringLiteral("Create Statements"), this);
+    progress.show();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const PaymentApplication::StatementToPrint p = m_app.statementToPrint(chart, progress);
+    QApplication::restoreOverrideCursor();
+    progress.hide();
+    if (p.statement == 0 || !m_session.allowed(PermissionItems::PrintStatements))
+        return;
+    // On paper, as Statement Management prints one guarantor's statement, with the user's options.
+    const QString suggested = QStringLiteral("statement-%1.pdf").arg(p.statement);
+    const QString path = pdfPath ? pdfPath(suggested)
+                                 : QFileDialog::getSaveFileName(this, QStringLiteral("Print Statement Now"), suggested,
+                                                                QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    const StatementPrint::Outcome o = StatementPrint::printStatements(
+        m_session, {p.statement}, p.batch, [&](const Report::Document& d, QString* error) { return PdfRenderer::save(d, path, error); },
+        StatementPrint::SendOptions::load(m_session.settings()));
+    if (!o.error.isEmpty())
+        m_session.boxes().error(o.error);
+}
+
+void TformPaymentApplication::billRemainingInsurances(const PaymentApplication::SaveResult& result)
+{
+    for (int position : {2, 3}) {
+        const QList<std::int64_t> claims = result.claimsToBill(position);
+        if (claims.isEmpty() || !m_session.allowed(PermissionItems::PrintClaims))
+            continue;
+        // Paper, to the folder and form the workstation's claim printing uses.
+        ClaimPrintSend logic(m_session, QCoreApplication::applicationDirPath());
+        ClaimPrintSend::Choice choice = logic.defaults();
+        choice.method = ClaimPrintSend::Method::Paper;
+        choice.position = position;
+        choice.only = claims;
+        if (const auto refusal = logic.check(choice)) {
+            m_session.boxes().warning(*refusal);
+            continue;
+        }
+        runClaimPrintSend(m_session, logic, choice, this);
+    }
 }
 
 std::int64_t TformPaymentApplication::chargeAt(int row) const

@@ -82,12 +82,19 @@ public:
     QLabel* remainingLabel() const { return m_remaining; }
     // Close: with entries pending, asks before they are abandoned.
     void reject() override;
+    // "Save Payments/Adjustments", then the follow-ups the check boxes ask for.
+    void save();
+    // Where "Print Statement Now" writes the statement (a file dialog; tests answer it). Empty: cancelled.
+    std::function<QString(const QString& suggested)> pdfPath;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void save();
+    // "Bill Remaining Insurances Now": the next payers' paper claims the save made ready go to
+    // claim output, as Print/Send Claims prints them.
+    void billRemainingInsurances(const PaymentApplication::SaveResult& result);
+    void printStatementNow(const QString& chart);
     void showMenu(const QPoint& at);
 
     Session& m_session;

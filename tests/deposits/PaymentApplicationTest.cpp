@@ -1,6 +1,7 @@
 #include "PaymentApplication.h"
 
 #include "DepositFixture.h"
+#include "BatchProgress.h"
 #include "CaseEditor.h"
 #include "DepositInvariants.h"
 #include "RowQueries.h"
@@ -155,6 +156,52 @@ TEST_P(PaymentApplicationTest, AClaimIsDoneOnlyWhenAllItsChargesAreComplete)
     EXPECT_EQ(claimRow(claim).text("Claim Status 1"), QStringLiteral("6"));
     EXPECT_EQ(PaymentApplication::claimsDoneText({claim, 9}, QStringLiteral("primary")),
               QStringLiteral("Claim number(s):  %1, 9 have been marked \"done\" for the primary insurance.").arg(claim));
+    boxes.verify();
+}
+
+// The claims the save makes ready for their next payer on paper are the ones "Bill Remaining
+// Insurances Now" hands to claim output: finished for the primary, a secondary carrier billed on
+// paper, its status Ready To Send.
+TEST_P(PaymentApplicationTest, TheNextPayersPaperClaimsAreListedForBilling)
+{
+    const struct {
+        const char* name;
+        const char* carrier2;
+        const char* status2;
+        const char* method2;
+        bool complete;
+        bool listed;
+    } cases[] = {
+        {"ready on paper", "BCB", "1", "P", true, true},
+        {"electronic", "BCB", "1", "E", true, false},
+        {"sent already", "BCB", "2", "P", true, false},
+        {"no secondary", "", " ", "P", true, false},
+        {"primary not finished", "BCB", "1", "P", false, false},
+    };
+    const std::int64_t dep = addDeposit({{"Payment Amount", 500.0}, {"Unapplied Amount", 500.0}});
+    QList<std::int64_t> claims, charges;
+    for (const auto& k : cases) {
+        claims << addClaim(chart, caseNumber,
+                           {{"Insurance Carrier 2", k.carrier2}, {"Claim Status 2", k.status2}, {"Secondary Billing Method", k.method2}});
+        charges << addCharge(chart, caseNumber, 100.0, {{"Claim Number", claims.last()}});
+    }
+    auto app = open(dep);
+    ASSERT_TRUE(app->choosePatient(chart));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        ASSERT_TRUE(app->setAmount(charges[i], Column::Payment, money(80)));
+        app->setComplete(charges[i], cases[i].complete);
+    }
+    const auto result = app->save();
+    ASSERT_TRUE(result.saved);
+    QList<std::int64_t> expected;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        if (cases[i].listed)
+            expected << claims[i];
+    EXPECT_EQ(result.claimsToBill(2), expected);
+    EXPECT_TRUE(result.claimsToBill(3).isEmpty());
+    // The finished primaries are marked done as well.
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_EQ(claimRow(claims[i]).text("Claim Status 1") == u"6", cases[i].complete) << cases[i].name;
     boxes.verify();
 }
 
@@ -317,6 +364,46 @@ TEST_P(PaymentApplicationTest, WriteOffBalanceNowClearsASmallRemainderInTheSameS
         ASSERT_TRUE(app->canClose());
     }
     EXPECT_TRUE(breaches().isEmpty()) << breaches().join(u'\n').toStdString();
+    boxes.verify();
+}
+
+// "Print Statement Now": after the carrier has paid, what the patient owes goes on a new
+// Remainder statement; with nothing new, the last statement is offered; a patient who has none
+// is told so.
+TEST_P(PaymentApplicationTest, PrintStatementNowMakesARemainderStatementOrOffersTheLastOne)
+{
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVCAS SET [Print Patient Statements] = ?"), {true});
+    const std::int64_t charge = addCharge(chart, caseNumber, 100.0);
+    const std::int64_t dep = addDeposit({{"Payment Amount", 80.0}, {"Unapplied Amount", 80.0}});
+    auto app = open(dep);
+    ASSERT_TRUE(app->choosePatient(chart));
+    SilentProgress progress;
+    // Before the carrier has finished, the charge is not the patient's to pay.
+    boxes.expectAsk(PaymentApplication::NoNewStatementQuestion, MessageBoxes::Yes);
+    boxes.expectInform(PaymentApplication::NoStatementsText);
+    EXPECT_EQ(app->statementToPrint(chart, progress).statement, 0);
+    EXPECT_EQ(count(QStringLiteral("KVSTA")), 0);
+
+    ASSERT_TRUE(app->setAmount(charge, Column::Payment, money(80)));
+    app->setComplete(charge, true);
+    ASSERT_TRUE(app->save().saved);
+    const auto made = app->statementToPrint(chart, progress);
+    ASSERT_GT(made.statement, 0);
+    const RowData statement =
+        RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVSTA WHERE [Statement Number] = ?"), {made.statement}).value_or(RowData());
+    EXPECT_EQ(statement.text("Statement Type"), QStringLiteral("R"));
+    EXPECT_EQ(statement.text("Chart Number").trimmed(), chart);
+    EXPECT_EQ(transaction(charge).integer("Statement Number"), made.statement);
+    EXPECT_GT(made.batch, 0);
+
+    // Nothing new to bill: the last one, if the user wants it.
+    boxes.expectAsk(PaymentApplication::NoNewStatementQuestion, MessageBoxes::No);
+    EXPECT_EQ(app->statementToPrint(chart, progress).statement, 0);
+    boxes.expectAsk(PaymentApplication::NoNewStatementQuestion, MessageBoxes::Yes);
+    EXPECT_EQ(app->statementToPrint(chart, progress).statement, made.statement);
+    EXPECT_EQ(count(QStringLiteral("KVSTA")), 1);
+    EXPECT_EQ(PaymentApplication::NoNewStatementQuestion,
+              QStringLiteral("No new statements were created.\rDo you want to print the last created statement for this patient?"));
     boxes.verify();
 }
 
