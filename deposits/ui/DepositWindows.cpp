@@ -587,11 +587,16 @@ void TformPaymentApplication::closeCase(int row)
 
 void TformPaymentApplication::showMenu(const QPoint& at)
 {
-    const int row = m_grid->rowAt(at.y());
+    QMenu menu(this);
+    if (fillMenu(menu, m_grid->rowAt(at.y())))
+        menu.exec(m_grid->viewport()->mapToGlobal(at));
+}
+
+bool TformPaymentApplication::fillMenu(QMenu& menu, int row)
+{
     const std::int64_t charge = chargeAt(row);
     if (!charge)
-        return;
-    QMenu menu(this);
+        return false;
     menu.addAction(QStringLiteral("Calculate &Allowed Amount"), this, [this, charge] {
         m_app.calculateAllowed(charge);
         refresh();
@@ -600,9 +605,12 @@ void TformPaymentApplication::showMenu(const QPoint& at)
         m_app.calculateDisallowed(charge);
         refresh();
     });
-    menu.addAction(QStringLiteral("&Rejection Message..."), this, [this, row] { editRejection(row); });
+    // The command names the row's rejection code, or "(new)" when it has none.
+    const QString code = m_grid->item(row, m_grid->columnCount() - 2)->text();
+    menu.addAction(PaymentApplication::rejectionCaption(code).replace(u'&', QStringLiteral("&&")), this,
+                   [this, row] { editRejection(row); });
     menu.addAction(QStringLiteral("C&lose Case"), this, [this, row] { closeCase(row); });
-    menu.exec(m_grid->viewport()->mapToGlobal(at));
+    return true;
 }
 
 void TformPaymentApplication::listOnly()

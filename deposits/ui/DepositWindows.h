@@ -19,6 +19,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableWidget;
 class Session;
@@ -72,6 +73,8 @@ public:
     // The popup's commands on a row.
     void editRejection(int row);
     void closeCase(int row);
+    // The grid's popup menu for a row; false (nothing added) on a row without a charge.
+    bool fillMenu(QMenu& menu, int row);
     // "List Only..." and "View So Far..." (modal; the window is their parent).
     void listOnly();
     void viewSoFar();

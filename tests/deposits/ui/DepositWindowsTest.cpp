@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -152,6 +153,18 @@ TEST_P(DepositWindowsTest, TheApplicationDialogsDetailPrintAndExport)
     app->refresh();
     ASSERT_EQ(grid->rowCount(), 1);
 
+    // The popup names the row's rejection code.
+    auto popup = [&](int row) {
+        QMenu menu;
+        QStringList commands;
+        if (app->fillMenu(menu, row))
+            for (const QAction* a : menu.actions())
+                commands << a->text();
+        return commands;
+    };
+    EXPECT_TRUE(popup(0).contains(QStringLiteral("Claim Rejection Message: (new)"))) << popup(0).join(u'|').toStdString();
+    EXPECT_TRUE(popup(5).isEmpty());
+
     grid->setCurrentCell(0, column(grid, QStringLiteral("Payment")));
     app->quickApply();
     EXPECT_EQ(grid->item(0, column(grid, QStringLiteral("Payment")))->text(), QStringLiteral("-80.00"));
@@ -160,6 +173,13 @@ TEST_P(DepositWindowsTest, TheApplicationDialogsDetailPrintAndExport)
     app->logic().setRejection(a, QStringLiteral("CO45"));
     app->refresh();
     EXPECT_EQ(grid->item(0, column(grid, QStringLiteral("Rejection")))->text(), QStringLiteral("CO45"));
+    EXPECT_TRUE(popup(0).contains(QStringLiteral("Claim Rejection Message: CO45"))) << popup(0).join(u'|').toStdString();
+    if (!qEnvironmentVariable("TOLLMARK_SHOTS").isEmpty()) {
+        QMenu menu;
+        app->fillMenu(menu, 0);
+        saveShot(menu, QStringLiteral("payment-application-popup"));
+        menu.hide();
+    }
     saveShot(*app, QStringLiteral("payment-application-quick-apply"));
 
     TformViewSoFar soFar(app->logic().viewSoFar());
