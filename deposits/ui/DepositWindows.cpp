@@ -13,6 +13,7 @@
 #include "PdfRenderer.h"
 #include "StatementPrint.h"
 #include "Formats.h"
+#include "GridReport.h"
 #include "ListGrid.h"
 #include "ListModel.h"
 #include "MessageBoxes.h"
@@ -716,7 +717,7 @@ TformViewSoFar::TformViewSoFar(const QList<PaymentApplication::Preview>& lines, 
 
 // ---- TformDepositDetail
 
-TformDepositDetail::TformDepositDetail(Session& session, std::int64_t deposit, QWidget* parent) : QDialog(parent)
+TformDepositDetail::TformDepositDetail(Session& session, std::int64_t deposit, QWidget* parent) : QDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("TformDepositDetail"));
     setWindowTitle(QStringLiteral("Deposit Detail"));
@@ -752,12 +753,29 @@ TformDepositDetail::TformDepositDetail(Session& session, std::int64_t deposit, Q
     m_grid->resizeColumnsToContents();
     outer->addWidget(m_grid, 1);
     auto* buttons = new QHBoxLayout;
+    auto* printButton = button(this, "btnPrintGrid", "Print &Grid");
+    buttons->addWidget(printButton);
     buttons->addStretch();
     auto* close = button(this, "btnClose", "&Close");
     buttons->addWidget(close);
+    connect(printButton, &QPushButton::clicked, this, &TformDepositDetail::printGrid);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     outer->addLayout(buttons);
+    m_lines << QStringLiteral("Deposit Date: ") + (d ? formatMdy(d->date) : QString())
+            << QStringLiteral("Deposit Amount: ") + formatNumber(u"#,##0.00", amount);
     resize(1040, 360);
+}
+
+QWidget* TformDepositDetail::printGrid()
+{
+    if (!m_session.allowed(PermissionItems::PrintGrid))
+        return nullptr;
+    auto* preview = new TformReportPreview(GridReport::document(m_session, windowTitle(), *m_grid->model(), m_lines),
+                                           m_session.boxes(), m_session.settings());
+    preview->setObjectName(QStringLiteral("TformDepositDetailGrid"));
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->show();
+    return preview;
 }
 
 void TformPaymentApplication::closeEvent(QCloseEvent* event)

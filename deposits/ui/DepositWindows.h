@@ -145,9 +145,13 @@ class TformDepositDetail : public QDialog
 public:
     TformDepositDetail(Session& session, std::int64_t deposit, QWidget* parent = nullptr);
     QTableWidget* grid() const { return m_grid; }
+    // "Print Grid": the grid in the report preview (print, PDF, CSV); nullptr without the right.
+    QWidget* printGrid();
 
 private:
+    Session& m_session;
     QTableWidget* m_grid = nullptr;
+    QStringList m_lines;   // the deposit's date and amount, above the printed grid
 };
 
 // "Deposit List": the deposits of a day or of all days, with their commands.

@@ -3,6 +3,8 @@
 #include "DepositEntry.h"
 #include "DepositFixture.h"
 #include "DepositList.h"
+#include "CsvWriter.h"
+#include "GridReport.h"
 #include "GuiApplication.h"
 #include "ListGrid.h"
 #include "PostingRules.h"
@@ -200,6 +202,19 @@ TEST_P(DepositWindowsTest, TheApplicationDialogsDetailPrintAndExport)
     EXPECT_EQ(detail->windowTitle(), QStringLiteral("Deposit Detail"));
     EXPECT_EQ(detail->grid()->rowCount(), 4);   // the payment and the write-off, each with its charge
     saveShot(*detail, QStringLiteral("deposit-detail"));
+    // Print Grid: the grid's rows and texts, as CSV from the same document.
+    QWidget* printed = detail->printGrid();
+    ASSERT_TRUE(printed);
+    saveShot(*printed, QStringLiteral("deposit-detail-print-grid"));
+    delete printed;
+    const QString gridCsv = dir.filePath(QStringLiteral("detail.csv"));
+    ASSERT_TRUE(CsvWriter::save(GridReport::document(*session, QStringLiteral("Deposit Detail"), *detail->grid()->model()), gridCsv));
+    QFile g(gridCsv);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    const QStringList csvLines = QString::fromUtf8(g.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(csvLines.size(), 1 + detail->grid()->rowCount());
+    EXPECT_TRUE(csvLines[0].startsWith(detail->grid()->horizontalHeaderItem(0)->text()));
+    EXPECT_TRUE(csvLines[1].contains(detail->grid()->item(0, 7)->text())) << csvLines[1].toStdString();
     detail->close();
 
     QWidget* report = list.print();
