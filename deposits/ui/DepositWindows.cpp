@@ -524,10 +524,12 @@ void TformPaymentApplication::printStatementNow(const QString& chart)
 
 void TformPaymentApplication::billRemainingInsurances(const PaymentApplication::SaveResult& result)
 {
+    if (result.nextClaims.isEmpty() || !m_session.allowed(PermissionItems::PrintClaims))
+        return;
     for (int position : {2, 3}) {
         const QList<std::int64_t> claims = result.claimsToBill(position);
-        if (claims.isEmpty() || !m_session.allowed(PermissionItems::PrintClaims))
-            continue;
+        if (claims.isEmpty())
+            continue;   // never an empty list: the run would take every claim ready for the position
         // Paper, to the folder and form the workstation's claim printing uses.
         ClaimPrintSend logic(m_session, QCoreApplication::applicationDirPath());
         ClaimPrintSend::Choice choice = logic.defaults();
