@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <future>
 
 namespace {
 
@@ -112,7 +113,8 @@ BackupManifest PracticeBackup::run(const QString& practiceFolder, const QString&
         // Patients' data: readable by the one who made the backup only.
         QFile::setPermissions(dataPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         m.dataSize = QFileInfo(dataPath).size();
-        m.sha256 = BackupManifest::sha256Of(dataPath);
+        if (m.sha256.isEmpty())
+            m.sha256 = BackupManifest::sha256Of(dataPath);
         m.write(m.manifestPath);
         QFile::setPermissions(m.manifestPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     } catch (const DataError& e) {
@@ -128,14 +130,26 @@ BackupManifest PracticeBackup::run(const QString& practiceFolder, const QString&
 
 void PracticeBackup::backUpSqlite(const QString& folder, BackupManifest& m, const QString& dataPath)
 {
-    DatabaseCopy::sqliteOnlineBackup(QDir(folder).filePath(PracticeDatabaseFile), dataPath);
-    // Counted in the copy: the figures of the moment the copy was taken.
-    auto copy = Connection::openSqlite(dataPath, false);
-    m.dataVersion = PracticeDatabase(*copy).dataVersion().value_or(0);
-    m.rowCounts = rowCounts(*copy);
-    if (m.practiceName.isEmpty())
-        m.practiceName = recordedName(*copy);
-    copy.reset();
+    DatabaseCopy::sqliteOnlineBackup(QDir(folder).filePath(PracticeDatabaseFile), dataPath, false);
+    // The copy's sync to the disk runs beside the row counts and the checksum. The counts come
+    // first: the connection that reads them may touch the file until it is closed.
+    auto synced = std::async(std::launch::async, [dataPath] { DatabaseCopy::syncFile(dataPath); });
+    try {
+        {
+            // Counted in the copy: the figures of the moment the copy was taken.
+            auto copy = Connection::openSqlite(dataPath, false);
+            m.dataVersion = PracticeDatabase(*copy).dataVersion().value_or(0);
+            m.rowCounts = rowCounts(*copy);
+            if (m.practiceName.isEmpty())
+                m.practiceName = recordedName(*copy);
+        }
+        m.sha256 = BackupManifest::sha256Of(dataPath);
+    } catch (...) {
+        // The sync may not outlive the file: it ends before the caller removes the copy.
+        synced.wait();
+        throw;
+    }
+    synced.get();
     if (m.practiceName.isEmpty())
         m.practiceName = QFileInfo(folder).fileName();
 }

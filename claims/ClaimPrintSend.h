@@ -22,8 +22,7 @@ public:
         QString receiver;        // electronic
         bool fullForm = true;    // paper: the whole form, or data for pre-printed forms
         QString folder;          // where the PDF or the 837P file goes
-        // When not empty: only these claims (another window hands over the claims it made ready).
-        QList<std::int64_t> only;
+        QList<std::int64_t> only;   // when not empty: only these claims (a reprint)
     };
     struct Receiver {
         QString code, name, city, programFile;

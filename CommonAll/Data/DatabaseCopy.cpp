@@ -37,7 +37,17 @@ struct BackupHandles {
 
 } // namespace
 
-void sqliteOnlineBackup(const QString& sourceFile, const QString& targetFile)
+void syncFile(const QString& file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        throw DataError(DataError::EngineError, QStringLiteral("The backup %1 could not be written to the disk.").arg(file));
+}
+
+void sqliteOnlineBackup(const QString& sourceFile, const QString& targetFile, bool syncToDisk)
 {
     if (QFile::exists(targetFile))
         throw DataError(DataError::EngineError, QStringLiteral("The file %1 exists already.").arg(targetFile));
@@ -78,12 +88,8 @@ void sqliteOnlineBackup(const QString& sourceFile, const QString& targetFile)
     if (rc != SQLITE_OK)
         throw DataError(DataError::EngineError, QStringLiteral("The backup %1 could not be closed.").arg(targetFile));
     // Written without syncs on the way: one sync now, so a finished backup is on the disk.
-    const int fd = ::open(QFile::encodeName(targetFile).constData(), O_RDONLY);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!synced)
-        throw DataError(DataError::EngineError, QStringLiteral("The backup %1 could not be written to the disk.").arg(targetFile));
+    if (syncToDisk)
+        syncFile(targetFile);
     h.done = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ShellSession.h"
 #include "TformClaimList.h"
+#include "TformClaimPrint.h"
 #include "WorkspaceWindows.h"
 
 void registerClaimWindows()
@@ -12,4 +13,7 @@ void registerClaimWindows()
     WorkspaceWindows::add(QStringLiteral("EstimateClaimManagement"), [](WorkspaceContext& context) -> QWidget* {
         return new TformClaimList(context.session, ClaimCreation::Mode::Estimates);
     });
+    WorkspaceWindows::chartCommands().printClaims = [](WorkspaceContext& context, QWidget* parent, const QString& chart) {
+        printClaimsForChart(context.session, parent, chart);
+    };
 }

@@ -2,6 +2,8 @@
 
 #include "BatchProgressWindow.h"
 #include "ClaimDeletion.h"
+#include "ClaimReprint.h"
+#include "DataError.h"
 #include "PatientLock.h"
 #include "PermissionItems.h"
 #include "RowQueries.h"
@@ -22,7 +24,7 @@
 #include <QVBoxLayout>
 
 const QString TformClaimList::OutputNotBuilt =
-    QStringLiteral("Reprinting claims and printing estimate claims are not built yet in this version of the program.");
+    QStringLiteral("Printing estimate claims is not built yet in this version of the program.");
 
 TformClaimList::TformClaimList(Session& session, ClaimCreation::Mode mode, QWidget* parent)
     : QWidget(parent), m_session(session), m_list(session, mode)
@@ -118,11 +120,7 @@ void TformClaimList::deleteClaims()
     }
     if (!m_session.allowed(PermissionItems::DeleteClaims))
         return;
-    QList<std::int64_t> claims;
-    for (const QString& key : m_list.cursor().selectedKeys())
-        claims << key.toLongLong();
-    if (claims.isEmpty())
-        claims << current.toLongLong();
+    const QList<std::int64_t> claims = selectedClaims(current);
     if (m_session.boxes().askYesNo(ClaimDeletion::confirmText(claims.size()), QString(), MessageBoxes::No) != MessageBoxes::Yes)
         return;
     // The claim after a single deleted one is where the cursor goes.
@@ -201,10 +199,53 @@ void TformClaimList::printSend()
     TformClaimPrint dialog(m_session, logic, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    runClaimPrintSend(m_session, logic, dialog.choice(), this);
+    billClaims(m_session, this, logic, dialog.choice());
     refresh();
     if (!current.isEmpty())
         m_grid->seek(current);
 }
 
-void TformClaimList::reprint() { m_session.boxes().inform(OutputNotBuilt); }
+QList<std::int64_t> TformClaimList::selectedClaims(const QString& current)
+{
+    QList<std::int64_t> claims;
+    for (const QString& key : m_list.cursor().selectedKeys())
+        claims << key.toLongLong();
+    if (claims.isEmpty() && !current.isEmpty())
+        claims << current.toLongLong();
+    return claims;
+}
+
+void TformClaimList::reprint()
+{
+    if (m_list.mode() == ClaimCreation::Mode::Estimates) {
+        m_session.boxes().inform(OutputNotBuilt);
+        return;
+    }
+    const QString current = m_grid->currentKey();
+    const QList<std::int64_t> claims = selectedClaims(current);
+    if (claims.isEmpty() || !m_session.allowed(PermissionItems::RebillClaims))
+        return;
+    if (claims.size() > 1 && m_session.boxes().askYesNo(ClaimReprint::ManyQuestion, QString(), MessageBoxes::No) != MessageBoxes::Yes)
+        return;
+    ClaimPrintSend logic(m_session, QCoreApplication::applicationDirPath());
+    TformClaimPrint dialog(m_session, logic, this);
+    dialog.paperOnly();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ClaimPrintSend::Choice choice = dialog.choice();
+    choice.only = claims;
+    try {
+        if (const auto refusal = ClaimReprint::putBack(m_session, claims, choice.position)) {
+            m_session.boxes().warning(*refusal);
+            return;
+        }
+    } catch (const DataError& e) {
+        m_session.boxes().error(e.text());
+        return;
+    }
+    billClaims(m_session, this, logic, choice);
+    m_list.cursor().clearSelection();
+    refresh();
+    if (!current.isEmpty())
+        m_grid->seek(current);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ClaimPrintSend.h"
+
 #include "ClaimList.h"
 
 #include "RecordLock.h"
@@ -14,7 +16,7 @@ class Session;
 
 // "Claim Management" (or its estimate form): the claims a page at a time, Exclude Done, sorting by
 // a column's index, and its commands. Print/Send bills the claims Ready To Send on paper or
-// electronically; reprinting and the estimate claims' output are not built and say so.
+// electronically, or reprinted; the estimate claims' output is not built and says so.
 class TformClaimList final : public QWidget
 {
     Q_OBJECT
@@ -40,6 +42,7 @@ public:
     void refresh();
 
 private:
+    QList<std::int64_t> selectedClaims(const QString& current);
     Session& m_session;
     ClaimList m_list;
     ListModel* m_model;

@@ -1,11 +1,14 @@
 #include "TformClaimPrint.h"
 
 #include "BatchProgressWindow.h"
+#include "ClaimCreation.h"
 #include "MessageBoxes.h"
 #include "PdfRenderer.h"
+#include "PermissionItems.h"
 #include "Session.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -99,6 +102,15 @@ TformClaimPrint::TformClaimPrint(Session& session, ClaimPrintSend& logic, QWidge
     enableParts();
 }
 
+void TformClaimPrint::paperOnly()
+{
+    setWindowTitle(QStringLiteral("Reprint Claims"));
+    method->button(0)->setChecked(true);
+    method->button(1)->setEnabled(false);
+    method->button(2)->setEnabled(false);
+    enableParts();
+}
+
 void TformClaimPrint::enableParts()
 {
     cbReceiver->setEnabled(method->checkedId() == 1);
@@ -154,7 +166,7 @@ TformHeldBackClaims::TformHeldBackClaims(const QList<HeldBackClaim>& claims, QWi
     resize(640, 320);
 }
 
-ClaimBillingResult runClaimPrintSend(Session& session, ClaimPrintSend& logic, const ClaimPrintSend::Choice& choice, QWidget* parent)
+ClaimBillingResult billClaims(Session& session, QWidget* parent, ClaimPrintSend& logic, const ClaimPrintSend::Choice& choice)
 {
     BatchProgressWindow progress(QStringLiteral("Print/Send Claims"), parent);
     progress.show();
@@ -174,4 +186,33 @@ ClaimBillingResult runClaimPrintSend(Session& session, ClaimPrintSend& logic, co
         held.exec();
     }
     return result;
+}
+
+void printClaimsForChart(Session& session, QWidget* parent, const QString& chart)
+{
+    if (chart.trimmed().isEmpty() || !session.allowed(PermissionItems::PrintClaimFromEntry))
+        return;
+    ClaimCreation creation(session);
+    ClaimCreation::Result made;
+    {
+        BatchProgressWindow progress(QStringLiteral("Create Claims"), parent);
+        progress.show();
+        made = creation.run(ClaimCriteria{}, progress, chart.trimmed());
+        creation.fillMissingAmounts();
+    }
+    if (!made.outcome.lastFailure.isEmpty()) {
+        session.boxes().error(made.outcome.lastFailure);
+        return;
+    }
+    if (made.claims.isEmpty()) {
+        session.boxes().inform(ClaimCreation::InformationText, QStringLiteral("Information"));
+        return;
+    }
+    ClaimPrintSend logic(session, QCoreApplication::applicationDirPath());
+    TformClaimPrint dialog(session, logic, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return;   // the claims stay Ready To Send for the next Print/Send
+    ClaimPrintSend::Choice choice = dialog.choice();
+    choice.only = made.claims;
+    billClaims(session, parent, logic, choice);
 }

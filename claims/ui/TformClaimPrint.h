@@ -20,6 +20,8 @@ public:
     TformClaimPrint(Session& session, ClaimPrintSend& logic, QWidget* parent = nullptr);
 
     ClaimPrintSend::Choice choice() const;
+    // For a reprint: paper forms only, the payer position chosen with the form.
+    void paperOnly();
     void btnOkClick();
 
     QButtonGroup* method;      // ids: 0 Paper, 1 Electronic, 2 Claims Manager
@@ -44,8 +46,11 @@ public:
     QPlainTextEdit* text;
 };
 
-// Runs a billing choice with its progress window and shows the outcome as "Print/Send Claims"
-// does: the summary (or the failure), a receiver program that could not start, the claims held
-// back. Paper forms go to PDF in the choice's folder.
-ClaimBillingResult runClaimPrintSend(Session& session, ClaimPrintSend& logic, const ClaimPrintSend::Choice& choice,
-                                     QWidget* parent);
+// Runs the chosen output with progress over `parent` and shows what came of it: the summary or the
+// failure, the receiver program's error, the claims held back.
+ClaimBillingResult billClaims(Session& session, QWidget* parent, ClaimPrintSend& logic, const ClaimPrintSend::Choice& choice);
+
+// "Pri&nt Claim" of transaction entry: the creation run restricted to `chart` (its unbilled charges
+// with a carrier responsible), then the Print/Send dialog for exactly the claims it made.
+void printClaimsForChart(Session& session, QWidget* parent, const QString& chart);
+

@@ -540,7 +540,7 @@ void TformPaymentApplication::billRemainingInsurances(const PaymentApplication::
             m_session.boxes().warning(*refusal);
             continue;
         }
-        runClaimPrintSend(m_session, logic, choice, this);
+        billClaims(m_session, this, logic, choice);
     }
 }
 

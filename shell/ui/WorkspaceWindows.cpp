@@ -26,4 +26,10 @@ RecordEditors& recordEditors()
     return editors;
 }
 
+ChartCommands& chartCommands()
+{
+    static ChartCommands commands;
+    return commands;
+}
+
 } // namespace WorkspaceWindows

@@ -43,4 +43,12 @@ struct RecordEditors {
 };
 RecordEditors& recordEditors();
 
+// What other modules do for one chart on behalf of the windows that show it (transaction entry's
+// "Pri&nt Claim"). Empty until the module that owns the work registers it.
+struct ChartCommands {
+    // Claims for the chart's unbilled charges, handed to claim output.
+    std::function<void(WorkspaceContext&, QWidget* parent, const QString& chart)> printClaims;
+};
+ChartCommands& chartCommands();
+
 } // namespace WorkspaceWindows

@@ -1,6 +1,7 @@
 #include "ClaimBilling.h"
 #include "ClaimOutputFixture.h"
 #include "ClaimReader.h"
+#include "ClaimReprint.h"
 #include "ClaimScrubber.h"
 
 #include "BatchProgress.h"
@@ -218,6 +219,37 @@ TEST_P(ClaimBillingTest, AnAbortedRunKeepsWhatItBilled)
     EXPECT_EQ(claim(first).text(QStringLiteral("Claim Status 1")), QStringLiteral("2"));
     EXPECT_EQ(claim(second).text(QStringLiteral("Claim Status 1")), QStringLiteral("1"));
     EXPECT_EQ(claim(third).text(QStringLiteral("Claim Status 1")), QStringLiteral("1"));
+}
+
+// A reprint puts sent paper claims back and bills exactly those again, in a new batch; one EDI
+// claim among them changes nothing.
+TEST_P(ClaimBillingTest, ReprintBillsOnlyTheChosenPaperClaimsAgain)
+{
+    const std::int64_t first = addReadyClaim(QStringLiteral("SMITHJA0"));
+    const std::int64_t second = addReadyClaim(QStringLiteral("JONESAL0"));
+    const std::int64_t edi = addReadyClaim(QStringLiteral("LEEMA000"), "E");
+    RecordingOutput output;
+    SilentProgress quiet;
+    const ClaimBillingResult firstRun = ClaimBilling(*session).run({1, QStringLiteral("P"), {}, {}}, output, quiet);
+    ASSERT_EQ(firstRun.billed, (QList<std::int64_t>{first, second}));
+    setColumn(QStringLiteral("KVCLA"), QStringLiteral("Claim Number"), edi, QStringLiteral("Claim Status 1"), QStringLiteral("2"));
+
+    EXPECT_EQ(ClaimReprint::putBack(*session, {first, edi}, 1), ClaimReprint::EdiSelected);
+    EXPECT_EQ(claim(first).text(QStringLiteral("Claim Status 1")), QStringLiteral("2"));
+    EXPECT_EQ(claim(edi).text(QStringLiteral("Claim Status 1")), QStringLiteral("2"));
+
+    ASSERT_EQ(ClaimReprint::putBack(*session, {first}, 1), std::nullopt);
+    EXPECT_EQ(claim(first).text(QStringLiteral("Claim Status 1")), QStringLiteral("1"));
+    // Another claim made ready meanwhile is not the reprint's.
+    setColumn(QStringLiteral("KVCLA"), QStringLiteral("Claim Number"), second, QStringLiteral("Claim Status 1"), QStringLiteral("1"));
+    RecordingOutput again;
+    const ClaimBillingResult reprint = ClaimBilling(*session).run({1, QStringLiteral("P"), {}, {first}}, again, quiet);
+    EXPECT_EQ(reprint.billed, QList<std::int64_t>{first});
+    EXPECT_EQ(reprint.batch, firstRun.batch + 1);
+    EXPECT_EQ(claim(first).text(QStringLiteral("Claim Status 1")), QStringLiteral("2"));
+    EXPECT_EQ(claim(first).integer(QStringLiteral("Batch Number 1")), reprint.batch);
+    EXPECT_EQ(claim(first).integer(QStringLiteral("Primary Submission Count")), 2);
+    EXPECT_EQ(claim(second).text(QStringLiteral("Claim Status 1")), QStringLiteral("1"));
 }
 
 TEST_P(ClaimBillingTest, SecondaryClaimCarriesWhatThePrimaryDid)

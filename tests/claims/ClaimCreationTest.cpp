@@ -418,6 +418,20 @@ TEST_P(ClaimCreationTest, AbortMidwayLeavesNoHalfClaim)
     expectWhole(db());
 }
 
+// Transaction entry's Print Claim: the run for one chart leaves the other charts' charges unbilled.
+TEST_P(ClaimCreationTest, OneChartRunTouchesOnlyThatChart)
+{
+    addPatient(QStringLiteral("OTHER000"), QStringLiteral("Other"), QStringLiteral("Anne"));
+    const std::int64_t otherCase = addCase(QStringLiteral("OTHER000"));
+    const std::int64_t mine = addCharge(chart, caseNumber, 40.0);
+    const std::int64_t theirs = addCharge(QStringLiteral("OTHER000"), otherCase, 25.0);
+    HookedProgress progress;
+    const auto r = ClaimCreation(*session).run(ClaimCriteria{}, progress, chart);
+    ASSERT_EQ(r.claims.size(), 1);
+    EXPECT_EQ(claimOf(mine), r.claims.front());
+    EXPECT_EQ(claimOf(theirs), 0);
+}
+
 // Two workstations create claims at once: the second runs to the end while the first is between
 // its claims, holding charges it read before. Every charge ends on one claim; the first run keeps
 // no claim whose charges the other took.

@@ -15,6 +15,9 @@ struct EntryWindowEnv {
     // The patient and case windows (F8 new, F9 edit); empty when the program has none.
     std::function<QString(QWidget* parent, const QString& chart)> editPatient = {};
     std::function<qint64(QWidget* parent, const QString& chart, qint64 caseNumber)> editCase = {};
+    // "Pri&nt Claim": claims for the chart's unbilled charges, handed to claim output; empty when
+    // the program has no claims module.
+    std::function<void(QWidget* parent, const QString& chart)> printClaims = {};
     // A line on the main window's status bar.
     std::function<void(const QString&)> status = {};
 

@@ -282,6 +282,12 @@ TFormTransactionEntry::TFormTransactionEntry(const EntryWindowEnv& env, bool vie
     QPushButton* updateAllButton = makeButton(QStringLiteral("Update All"), nullptr);
     connect(updateAllButton, &QPushButton::clicked, this, [this] { saveTransactions(true); });
     QPushButton* totalsButton = makeButton(QStringLiteral("&Calculate Totals"), &TFormTransactionEntry::calculateTotals);
+    QPushButton* printClaimButton = makeButton(QStringLiteral("Pri&nt Claim"), &TFormTransactionEntry::printClaim);
+    printClaimButton->setObjectName(QStringLiteral("btnPrintClaim"));
+    if (!m_env.printClaims) {
+        printClaimButton->setEnabled(false);
+        printClaimButton->setToolTip(QStringLiteral("Claims are not part of this program."));
+    }
     QPushButton* closeButton = makeButton(QStringLiteral("Cl&ose"), nullptr);
     connect(closeButton, &QPushButton::clicked, this, [this] {
         // Inside the workspace the frame closes with the window.
@@ -290,14 +296,14 @@ TFormTransactionEntry::TFormTransactionEntry(const EntryWindowEnv& env, bool vie
         else
             close();
     });
-    for (auto* b : {saveButton, updateAllButton, totalsButton, closeButton})
+    for (auto* b : {saveButton, updateAllButton, totalsButton, printClaimButton, closeButton})
         bottom->addWidget(b);
     top->addLayout(bottom);
 
     // View-only: nothing that adds, deletes, applies or changes lines.
     if (viewOnly)
         for (auto* b : {newChargeButton, deleteChargeButton, multiLinkButton, taxButton, newPaymentButton,
-                        deletePaymentButton, applyButton, recalcButton, saveButton, updateAllButton})
+                        deletePaymentButton, applyButton, recalcButton, saveButton, updateAllButton, printClaimButton})
             b->setEnabled(false);
 
     auto* save = new QShortcut(QKeySequence(Qt::Key_F3), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
@@ -934,6 +940,21 @@ void TFormTransactionEntry::multiLink()
     focusRow();
     if (added > 0)
         m_env.showStatus(QStringLiteral("%1 charge lines added.").arg(added));
+}
+
+void TFormTransactionEntry::printClaim()
+{
+    if (!m_env.printClaims || !m_entry->hasChart())
+        return;
+    // Claims are made from what is on file: lines still in the window would be left out.
+    if (m_entry->hasPendingChanges()) {
+        m_env.session.boxes().inform(SaveBeforeClaims);
+        return;
+    }
+    m_env.printClaims(this, m_entry->chart());
+    // The charges now carry their claim numbers.
+    if (m_entry->hasCase() && m_entry->chooseCase(m_entry->caseNumber()))
+        caseLoaded();
 }
 
 void TFormTransactionEntry::applyPayment() { applyPaymentRow(currentRow(Grid::Payments)); }

@@ -88,6 +88,9 @@ public:
     void tax();
     void details();
     void calculateTotals();
+    // "Pri&nt Claim": claims for the chart's saved charges, handed to claim output.
+    void printClaim();
+    inline static const QString SaveBeforeClaims = QStringLiteral("Save the transactions before printing claims for them.");
     // calculateTotals() once the current burst of edits is over.
     void totalsLater();
     // F6 on the document field: a document number of the chart, taken as if typed.

@@ -32,6 +32,11 @@ EntryWindowEnv EntryWindowEnv::fromWorkspace(WorkspaceContext& context)
         env.editPatient = nullptr;
     if (!WorkspaceWindows::recordEditors().caseRecord)
         env.editCase = nullptr;
+    if (WorkspaceWindows::chartCommands().printClaims)
+        env.printClaims = [=](QWidget* parent, const QString& chart) {
+            WorkspaceContext ctx{*sessionPtr, *ui, *mainForm};
+            WorkspaceWindows::chartCommands().printClaims(ctx, parent, chart);
+        };
     env.status = [mainForm](const QString& text) { mainForm->statusBar()->showMessage(text, 5000); };
     return env;
 }

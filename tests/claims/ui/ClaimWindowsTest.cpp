@@ -1,7 +1,7 @@
 // The claim windows, offscreen, on each engine: the Create Claims dialog refuses bad input with the
 // focus on the field and keeps the provider radio; the claim list shows the claims with their
 // status names and media, leaves out Done claims while Exclude Done is on, and says plainly that
-// reprinting is not built; the Print/Send dialog refuses what cannot run. With TOLLMARK_SHOTS set, pictures go to that folder.
+// estimate claims are not printed yet; the Print/Send dialog refuses what cannot run. With TOLLMARK_SHOTS set, pictures go to that folder.
 
 #include "ClaimDeletion.h"
 #include "FixedSession.h"
@@ -127,10 +127,6 @@ TEST_P(ClaimWindowsTest, ClaimListShowsClaimsAndExcludesDone)
     ASSERT_EQ(cursor.rowCount(), 2);
     EXPECT_EQ(cursor.row(1).value(QStringLiteral("Claim Number")).toInt(), done);
     saveShot(window, QStringLiteral("TformClaimList"));
-
-    boxes.expectInform(TformClaimList::OutputNotBuilt);
-    window.findChild<QPushButton*>(QStringLiteral("btnReprint"))->click();
-    boxes.verify();
 }
 
 TEST_P(ClaimWindowsTest, PrintSendDialogRefusesWhatCannotRun)
@@ -182,6 +178,16 @@ TEST_P(ClaimWindowsTest, PrintSendDialogRefusesWhatCannotRun)
     TformHeldBackClaims list({held});
     EXPECT_EQ(list.text->toPlainText(), QStringLiteral("Claim 12 (SMIJO000): The claim has no diagnosis\n"));
     saveShot(list, QStringLiteral("TformHeldBackClaims"));
+
+    // A reprint chooses the paper form and the payer only.
+    TformClaimPrint reprint(*session, logic);
+    reprint.paperOnly();
+    reprint.show();
+    EXPECT_EQ(reprint.windowTitle(), QStringLiteral("Reprint Claims"));
+    EXPECT_EQ(reprint.method->checkedId(), 0);
+    EXPECT_FALSE(reprint.method->button(1)->isEnabled());
+    EXPECT_FALSE(reprint.method->button(2)->isEnabled());
+    saveShot(reprint, QStringLiteral("TformClaimPrint-reprint"));
 }
 
 TEST_P(ClaimWindowsTest, ExcludeDoneIsKeptPerWorkstation)
@@ -190,6 +196,9 @@ TEST_P(ClaimWindowsTest, ExcludeDoneIsKeptPerWorkstation)
         TformClaimList window(*session, ClaimCreation::Mode::Estimates);
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Claim Management - Pretreatment Plan/Estimate"));
         window.excludeDone()->setChecked(false);
+        boxes.expectInform(TformClaimList::OutputNotBuilt);
+        window.findChild<QPushButton*>(QStringLiteral("btnReprint"))->click();
+        boxes.verify();
     }
     EXPECT_EQ(settings->readString(Settings::dialogKey(QStringLiteral("Claim Management")), QStringLiteral("Exclude Done")),
               QStringLiteral("0"));

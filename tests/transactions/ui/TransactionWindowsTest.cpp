@@ -307,6 +307,33 @@ TEST_P(EntryWindowTest, F8AndF9OpenThePatientAndCaseWindowsWhenThereAreAny)
     EXPECT_EQ(w.logic().caseNumber(), caseNumber);
 }
 
+// "Pri&nt Claim" hands the open chart to the claims module, only with nothing unsaved, and is
+// disabled where the program has no claims.
+TEST_P(EntryWindowTest, PrintClaimHandsTheSavedChartToClaims)
+{
+    {
+        TFormTransactionEntry without(env());
+        EXPECT_FALSE(button(without, "btnPrintClaim")->isEnabled());
+    }
+    EntryWindowEnv e = env();
+    QStringList calls;
+    e.printClaims = [&calls](QWidget*, const QString& chart) { calls << chart; };
+    TFormTransactionEntry w(e);
+    enterChart(w, chart);
+    QPushButton* print = button(w, "btnPrintClaim");
+    ASSERT_TRUE(print->isEnabled());
+    typeCharge(w, QStringLiteral("99213"));
+    boxes.expectInform(TFormTransactionEntry::SaveBeforeClaims);
+    print->click();
+    boxes.verify();
+    EXPECT_TRUE(calls.isEmpty());
+    pressF3(w);
+    ASSERT_FALSE(w.logic().hasPendingChanges());
+    print->click();
+    EXPECT_EQ(calls, QStringList{chart});
+    EXPECT_EQ(w.logic().charges().size(), 1);   // reloaded from the file
+}
+
 TEST_P(EntryWindowTest, SortingRefusesOtherColumnsAndIsRemembered)
 {
     addCharge(chart, caseNumber, 50.0, {{"Procedure Code", "LAB"}, {"Document Number", "2612120000"}});
