@@ -236,19 +236,13 @@ TEST_P(PaymentApplicationTest, ASaveThatFailsMidwayLeavesNothingAndKeepsTheEntri
 
     // Another workstation holds the deposit: nothing either.
     auto other = workstation();
-    TcpTable held(*other->db);
-    held.setTableName(QStringLiteral("KVDEP"));
-    held.setIndexName(QStringLiteral("IDXENTRYNUMBER"));
-    held.setExactMatch(true);
-    held.open();
-    ASSERT_TRUE(held.findKey({dep}));
-    ASSERT_EQ(held.lockRecord(), LockResult::Acquired);
+    const auto held = holdRecord(*other->db, QStringLiteral("KVDEP"), dep);
     app->setAmount(b, Column::TakeBack, Currency());
     boxes.expectWarning(PaymentApplication::DepositInUseText);
     boxes.expectInform(PaymentApplication::NothingCreatedText);
     EXPECT_FALSE(app->save().saved);
     EXPECT_EQ(snapshot(dep, claim), before);
-    held.unlockRecord();
+    held->unlockRecord();
 
     // The retry with the entries still there goes through.
     const auto result = app->save();
@@ -330,19 +324,13 @@ TEST_P(PaymentApplicationTest, WriteOffBalanceNowClearsASmallRemainderInTheSameS
             // The deposit held elsewhere fails the save: the write-off goes with it.
             const std::int64_t rows = count(QStringLiteral("KVTRN"));
             auto other = workstation();
-            TcpTable held(*other->db);
-            held.setTableName(QStringLiteral("KVDEP"));
-            held.setIndexName(QStringLiteral("IDXENTRYNUMBER"));
-            held.setExactMatch(true);
-            held.open();
-            ASSERT_TRUE(held.findKey({dep}));
-            ASSERT_EQ(held.lockRecord(), LockResult::Acquired);
+            const auto held = holdRecord(*other->db, QStringLiteral("KVDEP"), dep);
             boxes.expectWarning(PaymentApplication::DepositInUseText);
             boxes.expectInform(PaymentApplication::NothingCreatedText);
             EXPECT_FALSE(app->save().saved);
             EXPECT_EQ(count(QStringLiteral("KVTRN")), rows);
             EXPECT_EQ(transaction(charge).money("Adjustment Amount"), Currency());
-            held.unlockRecord();
+            held->unlockRecord();
         }
 
         const auto result = app->save();
