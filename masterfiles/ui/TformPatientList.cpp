@@ -120,9 +120,10 @@ TformPatientList::TformPatientList(Session& session, QWidget* parent)
     m_cases->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_cases->verticalHeader()->hide();
     m_cases->verticalHeader()->setDefaultSectionSize(22);
-    m_cases->horizontalHeader()->setStretchLastSection(true);
-    m_cases->setColumnWidth(0, 50);
-    m_cases->setColumnWidth(1, 170);
+    // The short columns as wide as their headings and values; the description takes the rest.
+    m_cases->horizontalHeader()->setStretchLastSection(false);
+    m_cases->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_cases->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     rightLayout->addWidget(m_cases);
     auto* caseButtons = new QHBoxLayout;
     for (const auto& [name, caption, slot] :

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMdiArea>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
@@ -62,6 +63,10 @@ TMainForm::TMainForm(ShellSession& session, QtShellUi& ui, QWidget* parent)
     m_workspace = new QMdiArea(central);
     m_workspace->setObjectName(QStringLiteral("mdiWorkspace"));
     m_workspace->setBackground(QColor(0x3a, 0x5f, 0x82));
+    // A window that cannot shrink to the workspace (a small screen at a large scale) is scrolled
+    // into view rather than cut off.
+    m_workspace->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_workspace->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(m_workspace, 1);
     m_shortcutBar = new HintLine(MainCommands::shortcutBar(), central);
     layout->addWidget(m_shortcutBar);
@@ -106,11 +111,7 @@ TMainForm::TMainForm(ShellSession& session, QtShellUi& ui, QWidget* parent)
     WindowPlacement::restore(this, session.settings(), objectName());
     // Wholly on the screen, whatever it was saved on: a small screen or a large scale gets the room
     // there is, less the frame's.
-    if (const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        const QSize room = shown->availableGeometry().size() - QSize(16, 40);
-        if (!size().boundedTo(room).isEmpty() && size().boundedTo(room) != size())
-            resize(size().boundedTo(room));
-    }
+    WindowPlacement::fitOnScreen(this);
     ui.setParentWindow(this);
     refresh();
 }
@@ -482,8 +483,10 @@ QMdiSubWindow* TMainForm::addWindow(QWidget* widget)
         const QSize fitted = sub->size().boundedTo(room);
         if (fitted != sub->size())
             sub->resize(fitted);
-        const int x = std::clamp(sub->x(), 0, room.width() - sub->width());
-        const int y = std::clamp(sub->y(), 0, room.height() - sub->height());
+        // A window still larger than the room (its smallest size is) keeps its top left corner
+        // in view.
+        const int x = std::max(0, std::min(sub->x(), room.width() - sub->width()));
+        const int y = std::max(0, std::min(sub->y(), room.height() - sub->height()));
         if (QPoint(x, y) != sub->pos())
             sub->move(x, y);
     }
@@ -552,6 +555,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ToolTip:
         if (!m_showHints)
             return true;
+        break;
+    case QEvent::Show:
+        // Dialogs open wholly on the screen, however large they asked to be.
+        if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
+            WindowPlacement::fitOnScreen(dialog);
         break;
     default:
         break;

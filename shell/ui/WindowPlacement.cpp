@@ -3,6 +3,7 @@
 #include "Settings.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -102,6 +103,26 @@ void saveGrid(const QHeaderView* header, Settings& settings, const QString& wind
             settings.writeInt(key, QStringLiteral("Column %1 Hidden").arg(i), 1);
     }
     settings.sync();
+}
+
+void fitOnScreen(QWidget* window)
+{
+    const QScreen* shown = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return;
+    const QRect free = shown->availableGeometry();
+    // The frame is not known before the window manager has drawn it: a title bar's and borders' worth.
+    const QSize frame(16, 40);
+    const QSize room = free.size() - frame;
+    if (room.isEmpty())
+        return;
+    const QSize fitted = window->size().boundedTo(room);
+    if (fitted != window->size())
+        window->resize(fitted);
+    const int x = std::max(free.left(), std::min(window->x(), free.right() + 1 - window->width() - frame.width()));
+    const int y = std::max(free.top(), std::min(window->y(), free.bottom() + 1 - window->height() - frame.height()));
+    if (QPoint(x, y) != window->pos())
+        window->move(x, y);
 }
 
 } // namespace WindowPlacement

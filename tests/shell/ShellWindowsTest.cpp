@@ -41,6 +41,8 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QKeySequence>
+#include <QDialog>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -323,6 +325,16 @@ TEST_P(ShellWindowsTest, MainWindowShowsThePracticeItsCommandsAndItsStatusLine)
             EXPECT_FALSE(menu->actions().isEmpty());
             saveShot(*menu, QStringLiteral("menu-%1").arg(top->text().remove(u'&')));
             menu->hide();
+        }
+        {
+            // A dialog that asks for more than the screen opens within the screen's free area.
+            QDialog big(&window);
+            big.resize(5000, 4000);
+            big.move(-300, -300);
+            big.show();
+            const QRect free = big.screen()->availableGeometry();
+            EXPECT_TRUE(free.contains(big.geometry())) << big.width() << "x" << big.height() << "+" << big.x() << "+" << big.y();
+            big.hide();
         }
         openAndClose(window, QStringLiteral("main-window"));
         EXPECT_FALSE(session->hasPractice());

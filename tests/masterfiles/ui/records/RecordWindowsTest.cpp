@@ -526,10 +526,14 @@ TEST_P(RecordWindowsTest, RegisteredForTheMainWindowAndTransactionEntry)
     ASSERT_TRUE(session->programOptions().save(boxes, false));
     QtShellUi shellUi(settings(), boxes);
     TMainForm main(*session, shellUi);
+    main.resize(1200, 760);
+    main.show();
     main.runCommand(QStringLiteral("PatientList"));
     EXPECT_EQ(main.openWindowCount(), 1);
-    EXPECT_NE(main.findChild<TformPatientList*>(QStringLiteral("TformPatientList")), nullptr);
-    main.resize(1200, 760);
+    auto* list = main.findChild<TformPatientList*>(QStringLiteral("TformPatientList"));
+    ASSERT_NE(list, nullptr);
+    // Wholly in the workspace, left edge included.
+    EXPECT_GE(list->parentWidget()->x(), 0);
     shoot(main, QStringLiteral("patient-list-in-workspace"));
 
     // Transaction entry's F8 and F9: a new patient, then a new case of it, each modal over its caller.
