@@ -142,6 +142,10 @@ TEST_P(SecurityWindowsTest, StoredSecretsAreNeverReadBackIntoTheWindow)
 
     TformUser w(session(), QStringLiteral("carol"));
     saveShot(w, QStringLiteral("TformUser_edit"));
+    // The Security Question fields start where the User fields do.
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.field(QStringLiteral("edQuestion"))->mapTo(&w, QPoint()).x(), w.field(QStringLiteral("edCode"))->mapTo(&w, QPoint()).x());
     EXPECT_EQ(w.field(QStringLiteral("edEPrescribingUsername"))->text(), QStringLiteral("carol.erx"));
     const QStringList secrets = {QStringLiteral("Carol123"), QStringLiteral("Springfield"), QStringLiteral("erx12345"),
                                  QStringLiteral("claims-secret")};
@@ -233,6 +237,10 @@ TEST_P(SecurityWindowsTest, PasswordManagementWindowChecksItsValuesAndShowsWhatW
     LoginPasswordManagement logic(session());
     TformLoginPasswordManagement w(logic);
     saveShot(w, QStringLiteral("TformLoginPasswordManagement"));
+    // The Lockout spin boxes start where the Passwords ones do.
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.spin(QStringLiteral("edMaxAttempts"))->mapTo(&w, QPoint()).x(), w.spin(QStringLiteral("edRenewalInterval"))->mapTo(&w, QPoint()).x());
     EXPECT_EQ(w.spin(QStringLiteral("edMaxCharacters"))->value(), 75);
 
     w.spin(QStringLiteral("edMinCharacters"))->setValue(1);
