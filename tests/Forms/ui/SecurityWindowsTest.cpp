@@ -181,6 +181,8 @@ TEST_P(SecurityWindowsTest, SecuritySetupKeepsALevelOneUserAndDeletesAfterAsking
     saveShot(w, QStringLiteral("TformSecuritySetup"));
     ASSERT_EQ(w.usersGrid()->rowCount(), 2);
     EXPECT_EQ(w.groupsGrid()->rowCount(), 1);
+    // Name takes the grid's spare width, not the one-letter Inactive column.
+    EXPECT_GT(w.usersGrid()->columnWidth(1), w.usersGrid()->columnWidth(3));
 
     // The admin deletes herself: asked first, then the closing is refused for want of level 1.
     const int adminRow = w.usersGrid()->item(0, 0)->text() == u"ADMIN" ? 0 : 1;
