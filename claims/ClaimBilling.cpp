@@ -30,6 +30,12 @@ QString submissions(int position)
     return QString::fromLatin1(names[position - 1]);
 }
 
+QString sent(int position)
+{
+    static const char* const names[] = {"Primary Sent", "Secondary Sent", "Tertiary Sent"};
+    return QString::fromLatin1(names[position - 1]);
+}
+
 } // namespace ClaimBillingColumns
 
 using namespace ClaimBillingColumns;

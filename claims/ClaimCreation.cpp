@@ -564,34 +564,53 @@ std::optional<ClaimCreation::Result> ClaimCreation::create(
     return result;
 }
 
+namespace {
+
+// The stored procedure keeps to the practice's claims; estimate claims get the same sums from here.
+// `onlyMissing`: Amount and First Date of Service are filled only where empty.
+void setEstimateAmounts(Connection& c, const QList<std::int64_t>& claims, bool onlyMissing)
+{
+    const QString claimKey = RowQueries::keyColumn(c, QStringLiteral("KVTRNE"), QStringLiteral("Claim Number"));
+    Transaction tx(c);
+    for (const std::int64_t number : claims) {
+        const auto sums = RowQueries::selectOne(
+            c, QStringLiteral("SELECT SUM(%1) AS [Ticks], MIN([Date From]) AS [First] FROM KVTRNE WHERE %2 = ?")
+                   .arg(moneyTicksSql(c.kind(), QStringLiteral("[Amount]")), claimKey),
+            {number});
+        const bool none = !sums || sums->value(QStringLiteral("Ticks")).isNull();
+        if (none && onlyMissing)
+            continue;
+        const Value amount = none ? Value() : Value(roundMoney(Currency::fromRaw(sums->value(QStringLiteral("Ticks")).toInt())));
+        const Value first = none ? Value() : Value(QDateTime(sums->date(QStringLiteral("First")), QTime(0, 0)));
+        TcpQuery::exec(c,
+                       onlyMissing ? QStringLiteral("UPDATE KVCLAE SET [Amount] = COALESCE([Amount], ?), "
+                                                    "[First Date of Service] = COALESCE([First Date of Service], ?) WHERE [Claim Number] = ?")
+                                   : QStringLiteral("UPDATE KVCLAE SET [Amount] = ?, [First Date of Service] = ? WHERE [Claim Number] = ?"),
+                       {amount, first, number});
+    }
+    tx.commit();
+}
+
+} // namespace
+
 void ClaimCreation::fillMissingAmounts()
 {
     Connection& c = m_s.connection();
     Claims::fillMissingAmountsAndDates(c);
     if (m_mode != Mode::Estimates)
         return;
-    // The stored procedure keeps to the practice's claims; estimates get the same from here.
-    const QList<RowData> open = RowQueries::selectRows(
-        c, QStringLiteral("SELECT [Claim Number], [Amount], [First Date of Service] FROM KVCLAE "
-                          "WHERE [Amount] IS NULL OR [First Date of Service] IS NULL"));
-    if (open.isEmpty())
-        return;
-    const QString claimKey = RowQueries::keyColumn(c, QStringLiteral("KVTRNE"), QStringLiteral("Claim Number"));
-    Transaction tx(c);
-    for (const RowData& claim : open) {
-        const std::int64_t number = claim.integer(QStringLiteral("Claim Number"));
-        const auto sums = RowQueries::selectOne(
-            c, QStringLiteral("SELECT SUM(%1) AS [Ticks], MIN([Date From]) AS [First] FROM KVTRNE WHERE %2 = ?")
-                   .arg(moneyTicksSql(c.kind(), QStringLiteral("[Amount]")), claimKey),
-            {number});
-        if (!sums || sums->value(QStringLiteral("Ticks")).isNull())
-            continue;
-        const Currency amount = roundMoney(Currency::fromRaw(sums->value(QStringLiteral("Ticks")).toInt()));
-        const QDateTime first(sums->date(QStringLiteral("First")), QTime(0, 0));
-        TcpQuery::exec(c,
-                       QStringLiteral("UPDATE KVCLAE SET [Amount] = COALESCE([Amount], ?), "
-                                      "[First Date of Service] = COALESCE([First Date of Service], ?) WHERE [Claim Number] = ?"),
-                       {amount, first, number});
-    }
-    tx.commit();
+    QList<std::int64_t> open;
+    for (const RowData& claim : RowQueries::selectRows(
+             c, QStringLiteral("SELECT [Claim Number] FROM KVCLAE WHERE [Amount] IS NULL OR [First Date of Service] IS NULL")))
+        open << claim.integer(QStringLiteral("Claim Number"));
+    if (!open.isEmpty())
+        setEstimateAmounts(c, open, true);
+}
+
+void ClaimCreation::setAmountAndFirstDate(std::int64_t claim)
+{
+    if (m_mode == Mode::Claims)
+        Claims::setAmountAndFirstDate(m_s.connection(), claim);
+    else
+        setEstimateAmounts(m_s.connection(), {claim}, false);
 }

@@ -81,6 +81,9 @@ public:
 
     // Empty Amount and First Date of Service of the mode's claims filled from their transactions.
     void fillMissingAmounts();
+    // One claim's Amount and First Date of Service recomputed from its transactions
+    // ("EXECUTE PROCEDURE SP_SETAMOUNTANDFDOS(n, 0)"), on the mode's tables.
+    void setAmountAndFirstDate(std::int64_t claim);
 
     static const QString InformationText;
 

@@ -1,5 +1,7 @@
 #include "ClaimDeletion.h"
 
+#include "ClaimBilling.h"
+#include "ClaimService.h"
 #include "Connection.h"
 #include "EventRules.h"
 #include "PracticeOptions.h"
@@ -45,16 +47,11 @@ Result remove(Session& session, ClaimCreation::Mode mode, const QList<std::int64
                 return;
             released = TcpQuery::exec(c, QStringLiteral("UPDATE %1 SET [Claim Number] = 0, [Date Modified] = ? WHERE %2 = ?").arg(trn, trnClaimKey),
                                       {c.stampNow(), claim});
-            static const char* const sent[] = {"Primary Sent", "Secondary Sent", "Tertiary Sent"};
             for (int position = 1; queue && position <= 3; ++position) {
-                if (!record->flag(QLatin1String(sent[position - 1])))
+                if (!record->flag(ClaimBillingColumns::sent(position)))
                     continue;
-                // Status 9 tells the claims-manager service that the claim is gone.
-                TcpQuery::exec(c,
-                               QStringLiteral("INSERT INTO KVCLU ([Claim_Number], [First_Date_of_Service], [Amount], [Payer_Type], "
-                                              "[Claim_Status], [Message]) VALUES (?, ?, ?, ?, ?, ?)"),
-                               {claim, record->date(QStringLiteral("First Date of Service")),
-                                record->money(QStringLiteral("Amount")), position, 9, QString()});
+                Claims::queueManagerUpdate(c, claim, record->date(QStringLiteral("First Date of Service")),
+                                           record->money(QStringLiteral("Amount")), position);
             }
             EventRules::handOver(c, QStringLiteral("Claim:"), *record, EventRules::Event::Deleted, editTask);
             TcpQuery::exec(c, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(cla, claimKey), {claim});

@@ -1,8 +1,11 @@
 #include "ClaimList.h"
 
+#include "ClaimBilling.h"
 #include "ClaimStatus.h"
 #include "Session.h"
 #include "Settings.h"
+
+#include <functional>
 
 namespace {
 
@@ -19,6 +22,44 @@ const auto computed = computedColumn;
 QString text(const ListRow& row, const QString& field) { return row.value(field).toString().trimmed(); }
 
 } // namespace
+
+QString ClaimFilter::expression(QList<Value>& params) const
+{
+    QStringList parts;
+    if (!chart.trimmed().isEmpty()) {
+        parts << QStringLiteral("[Chart Number] = ?");
+        params << chart.trimmed().toUpper();
+    }
+    if (created.isValid()) {
+        parts << QStringLiteral("[Date Created] = ?");
+        params << created;
+    }
+    // One condition over the positions in scope: any of them (All), or the one chosen.
+    const auto anyPosition = [&](const std::function<QString(int)>& column, const QString& op, const Value& value) {
+        QStringList any;
+        for (int p = 1; p <= 3; ++p)
+            if (position == 0 || position == p) {
+                any << QStringLiteral("[%1] %2 ?").arg(column(p), op);
+                params << value;
+            }
+        parts << (any.size() > 1 ? u'(' + any.join(QStringLiteral(" OR ")) + u')' : any.join(QString()));
+    };
+    if (!carrier.trimmed().isEmpty())
+        anyPosition([](int p) { return QStringLiteral("Insurance Carrier %1").arg(p); }, QStringLiteral("="), carrier.trimmed().toUpper());
+    if (!receiver.trimmed().isEmpty())
+        anyPosition([](int p) { return QStringLiteral("EMC Receiver %1").arg(p); }, QStringLiteral("="), receiver.trimmed().toUpper());
+    if (method != Method::All)
+        anyPosition(ClaimBillingColumns::method, QStringLiteral("="), method == Method::Paper ? QStringLiteral("P") : QStringLiteral("E"));
+    if (status > 0)
+        anyPosition(ClaimStatuses::column, QStringLiteral("="), QString::number(status - 1));
+    else if (excludeDone)
+        anyPosition(ClaimStatuses::column, QStringLiteral("<>"), ClaimStatuses::code(ClaimStatus::Done));
+    if (batch)
+        anyPosition([](int p) { return QStringLiteral("Batch Number %1").arg(p); }, QStringLiteral("="), *batch);
+    if (billingDate.isValid())
+        anyPosition(ClaimBillingColumns::billingDate, QStringLiteral("="), billingDate);
+    return parts.join(QStringLiteral(" AND "));
+}
 
 QString ClaimList::statusName(const QString& code)
 {
@@ -79,14 +120,19 @@ ClaimList::ClaimList(Session& session, ClaimCreation::Mode mode)
     setExcludeDone(true);
 }
 
+void ClaimList::setFilter(const ClaimFilter& filter)
+{
+    m_filter = filter;
+    QList<Value> params;
+    const QString expression = m_filter.expression(params);
+    m_cursor.setFilter(expression, params);
+}
+
 void ClaimList::setExcludeDone(bool on)
 {
-    m_excludeDone = on;
-    if (on)
-        m_cursor.setFilter(QStringLiteral("[Claim Status 1] <> ? OR [Claim Status 2] <> ? OR [Claim Status 3] <> ?"),
-                           {QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("6")});
-    else
-        m_cursor.setFilter(QString());
+    ClaimFilter f = m_filter;
+    f.excludeDone = on;
+    setFilter(f);
 }
 
 void ClaimList::loadDefaults(const Settings& settings)
@@ -98,7 +144,7 @@ void ClaimList::loadDefaults(const Settings& settings)
 void ClaimList::saveDefaults(Settings& settings) const
 {
     settings.writeString(Settings::dialogKey(ManagementKey), ExcludeDoneValue,
-                         m_excludeDone ? QStringLiteral("1") : QStringLiteral("0"));
+                         m_filter.excludeDone ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void ClaimList::refresh() { m_cursor.seek(QString()); }

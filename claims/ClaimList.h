@@ -3,14 +3,37 @@
 #include "ClaimCreation.h"
 #include "ListCursor.h"
 
+#include <QDate>
 #include <QString>
+#include <cstdint>
+#include <optional>
 
 class Session;
 class Settings;
 
+// The conditions of "List Only Claims That Match"; each applies only when set, all of them
+// together. With payer position All a condition holds when any of the three positions meets it;
+// with one position only that position's column counts, Exclude Done included.
+struct ClaimFilter {
+    enum class Method { All, Paper, Electronic };
+
+    QString chart;
+    QDate created;                  // Date Created
+    int position = 0;               // 0 All, 1..3
+    QString carrier, receiver;
+    Method method = Method::All;
+    int status = 0;                 // 0 All, else the status code + 1 ("Hold" is 1)
+    bool excludeDone = true;        // only while the status is All
+    std::optional<std::int64_t> batch;
+    QDate billingDate;
+
+    // The record filter with its values bound; empty when nothing is set.
+    QString expression(QList<Value>& params) const;
+};
+
 // The rules of the claim list window: the claims (or estimate claims) a page at a time in the
-// order of a chosen index, each payer position's status name and medium, and Exclude Done kept per
-// workstation under "Defaults\Claim Management".
+// order of a chosen index, each payer position's status name and medium, the filter, and Exclude
+// Done kept per workstation under "Defaults\Claim Management" (the other conditions are not kept).
 class ClaimList
 {
 public:
@@ -30,9 +53,11 @@ public:
     ListCursor& cursor() { return m_cursor; }
     ClaimCreation::Mode mode() const { return m_mode; }
 
-    // Exclude Done: a claim whose three positions are all Done is left out.
+    const ClaimFilter& filter() const { return m_filter; }
+    void setFilter(const ClaimFilter& filter);
+    // Exclude Done: a claim whose positions (or whose one position filtered on) are Done is left out.
     void setExcludeDone(bool on);
-    bool excludeDone() const { return m_excludeDone; }
+    bool excludeDone() const { return m_filter.excludeDone; }
     void loadDefaults(const Settings& settings);
     void saveDefaults(Settings& settings) const;
 
@@ -43,5 +68,5 @@ private:
     Session& m_session;
     ClaimCreation::Mode m_mode;
     ListCursor m_cursor;
-    bool m_excludeDone = true;
+    ClaimFilter m_filter;
 };

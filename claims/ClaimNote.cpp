@@ -17,10 +17,16 @@ std::optional<ClaimNote> ClaimNote::open(Session& session, ClaimCreation::Mode m
     if (!row)
         return std::nullopt;
     note.m_text = row->value(QStringLiteral("Comment")).toString();
-    if (const auto patient = RowQueries::selectOne(c, QStringLiteral("SELECT [Last Name], [First Name] FROM KVPAT WHERE [Chart Number] = ?"),
-                                                   {row->text(QStringLiteral("Chart Number"))}))
-        note.m_patient = patient->text(QStringLiteral("Last Name")) + QStringLiteral(", ") + patient->text(QStringLiteral("First Name"));
+    note.m_patient = patientName(c, row->text(QStringLiteral("Chart Number")));
     return note;
+}
+
+QString ClaimNote::patientName(Connection& c, const QString& chart)
+{
+    const auto patient =
+        RowQueries::selectOne(c, QStringLiteral("SELECT [Last Name], [First Name] FROM KVPAT WHERE [Chart Number] = ?"), {chart});
+    return patient ? patient->text(QStringLiteral("Last Name")) + QStringLiteral(", ") + patient->text(QStringLiteral("First Name"))
+                   : QString();
 }
 
 QString ClaimNote::caption() const

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+class Connection;
 class Session;
 
 // The comment of one claim (Note on the claim list): read, stamped, saved.
@@ -15,6 +16,9 @@ class ClaimNote
 public:
     // nullopt when the claim is not on file.
     static std::optional<ClaimNote> open(Session& session, ClaimCreation::Mode mode, std::int64_t claim);
+
+    // "Smith, John": the patient of a claim as the claim windows name it; empty for an unknown chart.
+    static QString patientName(Connection& c, const QString& chart);
 
     // "Claim Comment: Claim #12 for Smith, John"
     QString caption() const;

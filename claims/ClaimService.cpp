@@ -41,6 +41,15 @@ void fillMissingAmountsAndDates(Connection& c)
     TcpQuery::exec(c, QStringLiteral("EXECUTE PROCEDURE SP_SETAMOUNTANDFDOS(0, 1)"));
 }
 
+void queueManagerUpdate(Connection& c, std::int64_t claimNumber, const QDate& firstDateOfService, Currency amount,
+                        int payerType)
+{
+    TcpQuery::exec(c,
+                   QStringLiteral("INSERT INTO KVCLU ([Claim_Number], [First_Date_of_Service], [Amount], [Payer_Type], "
+                                  "[Claim_Status], [Message]) VALUES (?, ?, ?, ?, ?, ?)"),
+                   {claimNumber, firstDateOfService, amount, payerType, 9, QString()});
+}
+
 void ClaimChanges::transactionDeleted(std::int64_t claimNumber)
 {
     if (claimNumber != 0)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Currency.h"
+
+#include <QDate>
 #include <QList>
 #include <QSet>
 #include <cstdint>
@@ -22,6 +25,11 @@ std::int64_t transactionCount(Connection& c, std::int64_t claimNumber);
 bool setAmountAndFirstDate(Connection& c, std::int64_t claimNumber);
 // Every claim whose Amount or First Date of Service is empty gets it (after a creation run).
 void fillMissingAmountsAndDates(Connection& c);
+
+// Queues a row for the claims-manager service (KVCLU) about one sent payer position (1..3) of a
+// claim: status 9 tells it the claim changed or is gone and must be sent again or withdrawn.
+void queueManagerUpdate(Connection& c, std::int64_t claimNumber, const QDate& firstDateOfService, Currency amount,
+                        int payerType);
 
 // What a save that changed claims' transactions did to the claims.
 struct RefreshReport {

@@ -26,7 +26,9 @@ const char* const Details =
     "<name> is one of the names --list prints (quote names with blanks). Aging reports age to\n"
     "--to (default today); day sheets cover --from to --to (either alone: that day; neither:\n"
     "today); the login and audit logs cover the dates given (none: all of the log), and the audit\n"
-    "reports narrow to --table NAME (KVPAT, KVTRN, ...) and --user CODE. Dates are YYYY-MM-DD or MM/DD/YYYY. The format follows --format, else the file's\n"
+    "reports narrow to --table NAME (KVPAT, KVTRN, ...) and --user CODE. The Walkout Receipt is\n"
+    "the receipt of --chart CHART: its lines dated --from to --to (neither: today). Dates are\n"
+    "YYYY-MM-DD or MM/DD/YYYY. The format follows --format, else the file's\n"
     "extension (.csv: CSV, anything else: PDF). The file is written under a temporary name and\n"
     "renamed when complete, so a failed run leaves nothing under FILE.\n";
 
@@ -63,7 +65,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
     QHash<QString, QString> options;
     static const QStringList valued = {QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("format"),
                                        QStringLiteral("out"), QStringLiteral("pg"), QStringLiteral("table"),
-                                       QStringLiteral("user")};
+                                       QStringLiteral("user"), QStringLiteral("chart")};
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (arg == u"--list") {
@@ -112,6 +114,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     request.table = options.value(QStringLiteral("table"));
     request.user = options.value(QStringLiteral("user"));
+    request.chart = options.value(QStringLiteral("chart"));
     if (const QString wrong = ReportCatalog::check(*entry, request); !wrong.isEmpty())
         return usage(err, wrong);
     const QString outPath = QDir::cleanPath(QDir::current().absoluteFilePath(options.value(QStringLiteral("out"))));

@@ -9,8 +9,8 @@
 namespace ReportCommand {
 
 inline constexpr const char* Arguments =
-    "<folder> <name> [--from DATE] [--to DATE] [--table NAME] [--user CODE] [--format pdf|csv] --out FILE [--pg CONNINFO] | --list";
-inline constexpr const char* Summary = "Write a report (aging, day sheets, balances, logs) as PDF or CSV, or list the reports.";
+    "<folder> <name> [--from DATE] [--to DATE] [--table NAME] [--user CODE] [--chart CHART] [--format pdf|csv] --out FILE [--pg CONNINFO] | --list";
+inline constexpr const char* Summary = "Write a report (aging, day sheets, balances, logs, receipts) as PDF or CSV, or list the reports.";
 extern const char* const Details;
 
 // Exit codes as the other commands: 0 done, 1 failed (said why), 2 called wrongly.

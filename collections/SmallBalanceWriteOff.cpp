@@ -17,6 +17,7 @@
 #include "RowStream.h"
 #include "Session.h"
 #include "Settings.h"
+#include "StatementStatus.h"
 #include "TcpQuery.h"
 #include "TransactionLookup.h"
 #include "TransactionTypes.h"
@@ -313,6 +314,88 @@ bool recalculateRemainders(Session& s, const QString& practice, const QDate& cut
 
 // ---- the write-off
 
+CheckedCode checkCode(Session& session, const QString& typed)
+{
+    CheckedCode out;
+    const QString code = typed.trimmed();
+    if (code.isEmpty()) {
+        out.refusal = NoCodeMessage;
+        return out;
+    }
+    const std::optional<RowData> row = TransactionLookup::findCode(session.connection(), code);
+    if (!row) {
+        out.refusal = ApplyPosting::unknownCodeMessage(code);
+        return out;
+    }
+    out.code = row->text(QStringLiteral("Code 1"));
+    if (row->flag(QStringLiteral("Inactive"))) {
+        out.answered = ApplyPosting::inactiveCodeQuestion(code);
+        out.declined = session.boxes().askYesNo(out.answered, {}, MessageBoxes::No) != MessageBoxes::Yes;
+    }
+    return out;
+}
+
+Written writeOffCharges(Session& session, const CheckedCode& code, const QString& chart,
+                        const std::optional<ChargeOptions>& options, const QDate& cutoff, bool createNote)
+{
+    Written out;
+    AnsweredBoxes runBoxes(session.boxes(), code.answered);
+    RunSession s(session, runBoxes);
+    Connection& c = session.connection();
+    const bool enforce = session.options().flag(QStringLiteral("Enforce Accept Assignment"));
+    const QDate today = session.clock().today();
+    for (const RowData& charge : remainderCharges(c, chart, enforce)) {
+        const Currency remainder = Posting::remainder(charge);
+        if (remainder <= Currency())
+            continue;
+        Currency payments;
+        for (const QString& column : PaidColumns)
+            payments = payments + charge.money(column);
+        const QDate dateFrom = charge.date(QStringLiteral("Date From"));
+        if (options) {
+            if (!options->matches(dateFrom, payments, cutoff))
+                continue;
+        } else if (cutoff.isValid() && (!dateFrom.isValid() || dateFrom > cutoff)) {
+            continue;
+        }
+        ApplyPosting::Request r;
+        r.chargeEntry = charge.integer(QStringLiteral("Entry Number"));
+        r.code = code.code;
+        r.amount = -remainder;
+        r.payer = QStringLiteral("G");
+        r.date = today;
+        r.description = Description;
+        r.keepClaimNumber = false;
+        r.documentationType = createNote ? QStringLiteral("S") : QString();
+        r.documentation = Description;
+        const ApplyPosting::Result posted = ApplyPosting::post(s, r);
+        if (posted.entry == 0)
+            continue;
+        ++out.adjustments;
+        out.total = roundMoney(out.total + r.amount);
+        if (createNote && !posted.statement.message.isEmpty())
+            TcpQuery::exec(c, QStringLiteral("UPDATE KVTRN SET [Documentation] = ? WHERE [Entry Number] = ?"),
+                           {Description + QStringLiteral("  ") + posted.statement.message, posted.entry});
+        if (posted.statement.changed && posted.statement.newStatus == StatementStatuses::code(StatementStatus::Done)) {
+            const std::int64_t statement = posted.charge.integer(QStringLiteral("Statement Number"));
+            if (!out.statementsDone.contains(statement))
+                out.statementsDone.append(statement);
+        }
+    }
+    return out;
+}
+
+Written writeOffSmallBalance(Session& session, const CheckedCode& code, const QString& chart, Currency maximum)
+{
+    if (!code.ok() || maximum <= Currency())
+        return {};
+    const bool enforce = session.options().flag(QStringLiteral("Enforce Accept Assignment"));
+    const Currency remainder = roundMoney(Balances::patientRemainder(session.connection(), chart, enforce));
+    if (remainder <= Currency() || remainder > maximum)
+        return {};
+    return writeOffCharges(session, code, chart, std::nullopt, QDate(), false);
+}
+
 Outcome writeOff(Session& session, const Request& request, BatchProgress& progress)
 {
     Outcome out;
@@ -324,19 +407,12 @@ Outcome writeOff(Session& session, const Request& request, BatchProgress& progre
             boxes.warning(text);
         return out;
     };
-    if (k.code.trimmed().isEmpty())
-        return refuse(NoCodeMessage);
-    Connection& c = session.connection();
-    const std::optional<RowData> code = TransactionLookup::findCode(c, k.code.trimmed());
-    if (!code)
-        return refuse(ApplyPosting::unknownCodeMessage(k.code.trimmed()));
-    QString answered;
-    if (code->flag(QStringLiteral("Inactive"))) {
-        answered = ApplyPosting::inactiveCodeQuestion(k.code.trimmed());
-        if (boxes.askYesNo(answered, {}, MessageBoxes::No) != MessageBoxes::Yes) {
-            out.failure = QStringLiteral("Procedure code %1 is inactive; nothing was written off.").arg(k.code.trimmed());
-            return out;
-        }
+    const CheckedCode code = checkCode(session, k.code);
+    if (!code.refusal.isEmpty())
+        return refuse(code.refusal);
+    if (code.declined) {
+        out.failure = QStringLiteral("Procedure code %1 is inactive; nothing was written off.").arg(k.code.trimmed());
+        return out;
     }
     if (request.options) {
         if (const QString bad = request.options->check(); !bad.isEmpty())
@@ -344,51 +420,14 @@ Outcome writeOff(Session& session, const Request& request, BatchProgress& progre
     }
     out.started = true;
 
-    AnsweredBoxes runBoxes(boxes, answered);
-    RunSession s(session, runBoxes);
+    Connection& c = session.connection();
     const bool enforce = session.options().flag(QStringLiteral("Enforce Accept Assignment"));
-    const QDate today = session.clock().today();
     BatchRun run(c, progress, BatchRun::OnFailure::NextUnit);
     run.start(Caption, request.charts.size());
     for (const QString& chart : request.charts) {
-        std::int64_t count = 0;
-        Currency sum;
+        Written written;
         const bool goOn = run.unit(QStringLiteral("Chart %1").arg(chart), [&] {
-            count = 0;
-            sum = Currency();
-            for (const RowData& charge : remainderCharges(c, chart, enforce)) {
-                const Currency remainder = Posting::remainder(charge);
-                if (remainder <= Currency())
-                    continue;
-                Currency payments;
-                for (const QString& column : PaidColumns)
-                    payments = payments + charge.money(column);
-                const QDate dateFrom = charge.date(QStringLiteral("Date From"));
-                if (request.options) {
-                    if (!request.options->matches(dateFrom, payments, k.cutoff))
-                        continue;
-                } else if (k.cutoff.isValid() && (!dateFrom.isValid() || dateFrom > k.cutoff)) {
-                    continue;
-                }
-                ApplyPosting::Request r;
-                r.chargeEntry = charge.integer(QStringLiteral("Entry Number"));
-                r.code = code->text(QStringLiteral("Code 1"));
-                r.amount = -remainder;
-                r.payer = QStringLiteral("G");
-                r.date = today;
-                r.description = Description;
-                r.keepClaimNumber = false;
-                r.documentationType = request.createNote ? QStringLiteral("S") : QString();
-                r.documentation = Description;
-                const ApplyPosting::Result posted = ApplyPosting::post(s, r);
-                if (posted.entry == 0)
-                    continue;
-                ++count;
-                sum = roundMoney(sum + r.amount);
-                if (request.createNote && !posted.statement.message.isEmpty())
-                    TcpQuery::exec(c, QStringLiteral("UPDATE KVTRN SET [Documentation] = ? WHERE [Entry Number] = ?"),
-                                   {Description + QStringLiteral("  ") + posted.statement.message, posted.entry});
-            }
+            written = writeOffCharges(session, code, chart, request.options, k.cutoff, request.createNote);
             // The balances from the rows themselves, so they match the charges whatever was posted.
             Balances::updatePatientBalances(c, chart, enforce);
         });
@@ -397,8 +436,8 @@ Outcome writeOff(Session& session, const Request& request, BatchProgress& progre
                 out.failed = run.outcome().failed;
             } else {
                 ++out.guarantors;
-                out.adjustments += count;
-                out.total = roundMoney(out.total + sum);
+                out.adjustments += written.adjustments;
+                out.total = roundMoney(out.total + written.total);
             }
         }
         if (!goOn)

@@ -109,6 +109,35 @@ struct Outcome {
 
 Outcome writeOff(Session& session, const Request& request, BatchProgress& progress);
 
+// The write-off code, checked once before anything is written: not set or not on file refuses
+// (`refusal` says why), an inactive code asks once (No: `declined`). Callers that post many
+// write-offs give `answered` to the routine below so the question is not asked per charge.
+struct CheckedCode {
+    QString code;          // the code's Code 1
+    QString answered;      // the inactive-code question already answered Yes; empty for an active code
+    QString refusal;
+    bool declined = false;
+    bool ok() const { return refusal.isEmpty() && !declined; }
+};
+CheckedCode checkCode(Session& session, const QString& code);
+
+// One guarantor's write-off, inside the caller's database transaction: every remainder charge of
+// the chart (restricted by `options`, else by `cutoff` when valid) gets its write-off adjustment,
+// applied, and its statement's completion checked. The patient's balance fields are left to the
+// caller, which may have more to post in the same unit.
+struct Written {
+    std::int64_t adjustments = 0;
+    Currency total;                          // the adjustments' sum (negative)
+    QList<std::int64_t> statementsDone;      // statements the write-off finished
+};
+Written writeOffCharges(Session& session, const CheckedCode& code, const QString& chart,
+                        const std::optional<ChargeOptions>& options, const QDate& cutoff, bool createNote);
+
+// "Write off Balance Now" of payment application: the patient's remainder, recomputed from the
+// rows, written off when it is above 0 and not above `maximum` (a zero maximum writes off nothing).
+// Runs inside the caller's transaction.
+Written writeOffSmallBalance(Session& session, const CheckedCode& code, const QString& chart, Currency maximum);
+
 inline const QString Caption = QStringLiteral("Creating and Applying Write-off Adjustments.");
 inline const QString Description = QStringLiteral("Small Balance Write-off ");
 inline const QString NoCodeMessage = QStringLiteral(

@@ -4,6 +4,7 @@
 #include "Balances.h"
 #include "CaseAccounts.h"
 #include "CaseEditor.h"
+#include "ClaimBilling.h"
 #include "ClaimStatus.h"
 #include "Clock.h"
 #include "Connection.h"
@@ -15,6 +16,9 @@
 #include "PostingRules.h"
 #include "PracticeOptions.h"
 #include "RowQueries.h"
+#include "SmallBalanceWriteOff.h"
+#include "StatementCreateForm.h"
+#include "StatementCreation.h"
 #include "Session.h"
 #include "Settings.h"
 #include "StatementStatus.h"
@@ -687,6 +691,17 @@ void PaymentApplication::claimDoneCheck(std::int64_t claim, int n, SaveResult& r
         {claim, false});
     if (!open.isEmpty())
         return;
+    // The next payer is billed on paper and its claim is Ready To Send: "Bill Remaining
+    // Insurances Now" prints it after the save.
+    if (n < 3) {
+        const int next = n + 1;
+        const SaveResult::NextClaim ready{claim, next};
+        if (!cla.field(QStringLiteral("Insurance Carrier %1").arg(next)).asString().trimmed().isEmpty()
+            && cla.field(ClaimStatuses::column(next)).asString().trimmed() == ClaimStatuses::code(ClaimStatus::ReadyToSend)
+            && cla.field(ClaimBillingColumns::method(next)).asString().trimmed().toUpper() == u"P"
+            && !result.nextClaims.contains(ready))
+            result.nextClaims.append(ready);
+    }
     if (!m_s.options().flag(QStringLiteral("Mark Completed Claims Done")))
         return;
     if (cla.lockRecord() != LockResult::Acquired) {
@@ -763,6 +778,15 @@ void PaymentApplication::post(ApplyPosting::Poster& poster, const Entry& e, cons
     }
 }
 
+QList<std::int64_t> PaymentApplication::SaveResult::claimsToBill(int position) const
+{
+    QList<std::int64_t> out;
+    for (const NextClaim& c : nextClaims)
+        if (c.position == position)
+            out << c.claim;
+    return out;
+}
+
 PaymentApplication::SaveResult PaymentApplication::save()
 {
     SaveResult result;
@@ -780,6 +804,15 @@ PaymentApplication::SaveResult PaymentApplication::save()
             boxes.inform(NothingCreatedText);
             return result;
         }
+    }
+
+    // The write-off code is checked (and an inactive one asked about) before anything is written;
+    // a refused code leaves the write-off out, not the payments.
+    SmallBalanceWriteOff::CheckedCode writeOffCode;
+    if (m_choices.writeOffBalance) {
+        writeOffCode = SmallBalanceWriteOff::checkCode(m_s, m_s.options().text(QStringLiteral("Patient_Small_Balance_Write-off_Code")));
+        if (!writeOffCode.refusal.isEmpty())
+            boxes.warning(writeOffCode.refusal);
     }
 
     QString position;
@@ -804,7 +837,15 @@ PaymentApplication::SaveResult PaymentApplication::save()
             }
             post(poster, e, *charge, result, position);
         }
-        if (!result.created.isEmpty())
+        if (m_choices.writeOffBalance && writeOffCode.ok()) {
+            const SmallBalanceWriteOff::Written w = SmallBalanceWriteOff::writeOffSmallBalance(
+                m_s, writeOffCode, m_chart, m_s.options().money(QStringLiteral("Patient_Small_Balance_Amount")));
+            result.writtenOff = w.adjustments;
+            for (std::int64_t statement : w.statementsDone)
+                if (!result.statementsDone.contains(statement))
+                    result.statementsDone.append(statement);
+        }
+        if (!result.created.isEmpty() || result.writtenOff > 0)
             Balances::updatePatientBalances(c, m_chart, PostingOptions::from(m_s.options()).enforceAcceptAssignment, &m_owner);
 
         // The deposit keeps what was not applied. Another workstation editing it stops the save.
@@ -826,6 +867,8 @@ PaymentApplication::SaveResult PaymentApplication::save()
         m_dep.unapplied = left;
     } catch (const Abandon& a) {
         result.created.clear();
+        result.writtenOff = 0;
+        result.nextClaims.clear();
         result.claimsDone.clear();
         result.statementsDone.clear();
         if (!a.message.isEmpty())
@@ -834,6 +877,8 @@ PaymentApplication::SaveResult PaymentApplication::save()
         return result;
     } catch (const DataError& e) {
         result.created.clear();
+        result.writtenOff = 0;
+        result.nextClaims.clear();
         result.claimsDone.clear();
         result.statementsDone.clear();
         boxes.error(QString::fromUtf8(e.what()));
@@ -845,15 +890,51 @@ PaymentApplication::SaveResult PaymentApplication::save()
         boxes.inform(claimsDoneText(result.claimsDone, position));
     if (m_choices.alertStatementsDone && !result.statementsDone.isEmpty())
         boxes.inform(statementsDoneText(result.statementsDone));
-    if (m_choices.writeOffBalance)
-        result.notBuilt << QStringLiteral("Write off Balance Now is not built yet: no small balances were written off.");
-    if (m_choices.billRemainingInsurances)
-        result.notBuilt << QStringLiteral("Bill Remaining Insurances Now is not built yet: no claims were printed.");
-    if (m_choices.printStatements)
-        result.notBuilt << QStringLiteral("Print Statement Now is not built yet: no statement was printed.");
-    for (const QString& text : result.notBuilt)
-        boxes.inform(text);
     m_entries.clear();
     reload();
     return result;
+}
+
+PaymentApplication::StatementToPrint PaymentApplication::statementToPrint(const QString& chartText, BatchProgress& progress)
+{
+    const QString chart = chartText.trimmed().toUpper();
+    if (chart.isEmpty())
+        return {};
+    Connection& c = m_s.connection();
+    // The run as the per-chart dialog starts it, with the user's remembered minimum.
+    StatementCreation::Request request;
+    request.type = StatementType::Remainder;
+    request.amountText = StatementCreateForm(m_s, chart, false).amountText();
+    request.useCriteria = false;
+    request.chart = chart;
+    request.showMessages = false;
+    const StatementCreation::Outcome o = StatementCreation::run(m_s, request, progress);
+    if (!o.failure.isEmpty() && o.batchNumber != 0) {
+        m_s.boxes().error(o.failure);
+        return {};
+    }
+    std::int64_t statement = o.result > 0 ? o.result : 0;
+    if (statement == 0) {
+        if (o.result == 0)
+            return {};   // refused (no right, or the first-time question answered No)
+        if (m_s.boxes().askYesNo(NoNewStatementQuestion) != MessageBoxes::Yes)
+            return {};
+        // The last statement of the patient's guarantor(s), or one the patient's charges are on.
+        statement = TcpQuery::scalar(c,
+                                     QStringLiteral("SELECT MAX([Statement Number]) FROM KVSTA WHERE [Chart Number] = ? OR [Chart Number] IN "
+                                                    "(SELECT [Guarantor] FROM KVCAS WHERE [Chart Number] = ?) OR [Statement Number] IN "
+                                                    "(SELECT [Statement Number] FROM KVTRN WHERE [Chart Number] = ?)"),
+                                     {chart, chart, chart})
+                        .toInt();
+        if (statement <= 0) {
+            m_s.boxes().inform(NoStatementsText);
+            return {};
+        }
+    }
+    // An unbilled statement goes with the next print batch, as Statement Management prints it.
+    std::int64_t batch =
+        TcpQuery::scalar(c, QStringLiteral("SELECT [Batch Number] FROM KVSTA WHERE [Statement Number] = ?"), {statement}).toInt();
+    if (batch <= 0)
+        batch = TcpQuery::scalar(c, QStringLiteral("SELECT MAX([Batch Number]) FROM KVSTA")).toInt() + 1;
+    return {statement, batch};
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 
+class BatchProgress;
 class Session;
 namespace ApplyPosting {
 class Poster;
@@ -151,11 +152,34 @@ public:
         QList<std::int64_t> created;          // the new transactions
         QList<std::int64_t> claimsDone;       // claims marked done
         QList<std::int64_t> statementsDone;   // statements marked done
-        QStringList notBuilt;                 // follow-ups that this build does not do yet
+        std::int64_t writtenOff = 0;          // small-balance write-off adjustments ("Write off Balance Now")
+        // The claims whose next payer is billed on paper and now Ready To Send: what "Bill
+        // Remaining Insurances Now" hands to claim output, by the position to bill.
+        struct NextClaim {
+            std::int64_t claim = 0;
+            int position = 2;
+            bool operator==(const NextClaim&) const = default;
+        };
+        QList<NextClaim> nextClaims;
+        QList<std::int64_t> claimsToBill(int position) const;
     };
     SaveResult save();
 
+    // "Print Statement Now", after a save: a Remainder statement for the patient through the
+    // statement-creation run restricted to the chart. When none is created, the user is asked
+    // whether to print the patient's last statement ("There are no statements to print" when
+    // there is none).
+    // Answers the statement to print (0: none) and the print batch it goes with.
+    struct StatementToPrint {
+        std::int64_t statement = 0;
+        std::int64_t batch = 0;
+    };
+    StatementToPrint statementToPrint(const QString& chart, BatchProgress& progress);
+
     // ---- texts
+    inline static const QString NoNewStatementQuestion =
+        QStringLiteral("No new statements were created.\rDo you want to print the last created statement for this patient?");
+    inline static const QString NoStatementsText = QStringLiteral("There are no statements to print");
     inline static const QString NothingToApplyText = QStringLiteral("Unapplied amount is $0.00.  No payments added.");
     inline static const QString FullyAppliedText = QStringLiteral("This Deposit has been fully applied.");
     static QString leftUnappliedText(Currency left);

@@ -7,6 +7,7 @@
 #include "PatientAgingReport.h"
 #include "PermissionItems.h"
 #include "PracticeAnalysisReport.h"
+#include "ReceiptReport.h"
 #include "RemainderAgingReport.h"
 #include "SecurityReports.h"
 #include "Session.h"
@@ -39,6 +40,7 @@ const QList<Entry>& entries()
         {SecurityReports::loginTitle(), PermissionItems::LoginLogoutReport, Criteria::DateRange, false, true, false},
         {SecurityReports::permissionsTitle(), PermissionItems::SecurityPermissionsReport, Criteria::None},
         {SecurityReports::auditTitle(), PermissionItems::DataAuditReport, Criteria::DateRange, false, true, true},
+        {ReceiptReport::title(), PermissionItems::PrintWalkoutReceipt, Criteria::DateRange, false, false, false, true},
     };
     return list;
 }
@@ -67,6 +69,8 @@ QString check(const Entry& entry, const Request& request)
 {
     if ((!entry.tableOption && !request.table.trimmed().isEmpty()) || (!entry.userOption && !request.user.trimmed().isEmpty()))
         return TakesNoTableOrUser;
+    if (entry.chartOption != !request.chart.trimmed().isEmpty())
+        return entry.chartOption ? NeedsChart : TakesNoChart;
     if (entry.criteria == Criteria::None)
         return request.from.isValid() || request.to.isValid() ? TakesNoDates : QString();
     if (entry.criteria == Criteria::AsOf)
@@ -108,6 +112,11 @@ Report::Document build(Session& session, const Entry& entry, const Request& requ
     for (auto kind : {DaySheetReport::Kind::Patient, DaySheetReport::Kind::Procedure, DaySheetReport::Kind::Payment})
         if (entry.name == DaySheetReport::title(kind))
             return DaySheetReport(session, kind, {from, to, request.currentUserOnly}).document();
+    if (entry.name == ReceiptReport::title()) {
+        // The receipt of the chart's lines of the range (of the program date when none is given).
+        const QDate day = session.programDate();
+        return ReceiptReport::quick(session, request.chart, from.isValid() ? from : day, to.isValid() ? to : day).document();
+    }
     if (entry.name == PracticeAnalysisReport::title())
         return PracticeAnalysisReport(session, from, to).document();
     if (entry.name == UnappliedReport::title())

@@ -24,6 +24,7 @@ struct Entry {
     bool currentUserOption = false;   // "only the lines I entered" applies
     bool userOption = false;          // narrows to one user's entries (the logs)
     bool tableOption = false;         // narrows to one table's changes (the audit log)
+    bool chartOption = false;         // the report of one chart, which must be given (the receipt)
 };
 
 struct Request {
@@ -32,6 +33,7 @@ struct Request {
     bool currentUserOnly = false;
     QString table;   // a table's name ("KVPAT"): reports with tableOption only
     QString user;    // a login name: reports with userOption only
+    QString chart;   // a chart number: reports with chartOption only
 };
 
 const QList<Entry>& entries();
@@ -53,6 +55,8 @@ inline const QString TakesNoDates = QStringLiteral("This report lists what is op
 inline const QString ReversedDates = QStringLiteral("The From date cannot be after the To date.");
 inline const QString TakesNoTableOrUser =
     QStringLiteral("Only the login and audit logs can be narrowed to a user, and only the audit log to a table.");
+inline const QString NeedsChart = QStringLiteral("This report is for one chart: give its chart number (--chart).");
+inline const QString TakesNoChart = QStringLiteral("Only the receipt is for one chart: give no chart number to this report.");
 inline const QString AgingTakesNoStart =
     QStringLiteral("An aging report ages to one date: give only the To date (--to), not a From date.");
 inline QString unknownMessage(const QString& name)

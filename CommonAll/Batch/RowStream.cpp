@@ -77,11 +77,20 @@ void RowStream::fetch()
         if (names.isEmpty())
             for (int i = 0; i < keyColumn; ++i)
                 names << st.columnName(i);
-        RowData row;
-        for (int i = 0; i < keyColumn; ++i)
-            row.set(names[i], st.value(i));
-        row.markRead();
-        m_page.append(std::move(row));
+        if (m_page.isEmpty()) {
+            RowData row;
+            for (int i = 0; i < keyColumn; ++i)
+                row.set(names[i], st.value(i));
+            row.markRead();
+            m_page.append(std::move(row));
+        } else {
+            // The page's rows share the first one's columns.
+            QList<Value> values;
+            values.reserve(keyColumn);
+            for (int i = 0; i < keyColumn; ++i)
+                values.append(st.value(i));
+            m_page.append(RowData::withValues(m_page.first(), std::move(values)));
+        }
         m_lastKey = st.rawValue(keyColumn);
     }
     st.reset();

@@ -54,51 +54,70 @@ bool strict = true;
 void RowData::setStrictColumns(bool on) { strict = on; }
 bool RowData::strictColumns() { return strict; }
 
+RowData::Shape& RowData::ownShape()
+{
+    if (!m_shape)
+        m_shape = std::make_shared<Shape>();
+    else if (m_shape.use_count() > 1)
+        m_shape = std::make_shared<Shape>(*m_shape);
+    return *m_shape;
+}
+
+RowData RowData::withValues(const RowData& prototype, QList<Value> values)
+{
+    Q_ASSERT(values.size() == prototype.m_values.size());
+    RowData row;
+    row.m_shape = prototype.m_shape;
+    row.m_values = std::move(values);
+    row.m_read = prototype.m_read;
+    return row;
+}
+
 Value RowData::value(const QString& column) const
 {
-    const auto it = m_slot.constFind(ColumnKey{column});
-    if (it != m_slot.constEnd())
-        return m_values[*it];
+    const int at = position(column);
+    if (at >= 0)
+        return m_values[at];
     if (strict && m_read)
         throw std::logic_error(QStringLiteral("The row has no column \"%1\" (it has: %2).")
-                                   .arg(column, m_names.join(QStringLiteral(", ")).left(400))
+                                   .arg(column, columns().join(QStringLiteral(", ")).left(400))
                                    .toStdString());
     return {};
 }
 
 Value RowData::valueOr(const QString& column, const Value& absent) const
 {
-    const auto it = m_slot.constFind(ColumnKey{column});
-    return it == m_slot.constEnd() ? absent : m_values[*it];
+    const int at = position(column);
+    return at < 0 ? absent : m_values[at];
 }
 
 void RowData::set(const QString& column, const Value& value)
 {
-    const ColumnKey key{column};
-    const auto it = m_slot.constFind(key);
-    if (it != m_slot.constEnd()) {
-        m_values[*it] = value;
+    const int at = position(column);
+    if (at >= 0) {
+        m_values[at] = value;
         return;
     }
-    m_slot.insert(key, int(m_values.size()));
-    m_names.append(column);
+    Shape& shape = ownShape();
+    shape.slot.insert(ColumnKey{column}, int(m_values.size()));
+    shape.names.append(column);
     m_values.append(value);
 }
 
 void RowData::remove(const QString& column)
 {
-    const auto it = m_slot.constFind(ColumnKey{column});
-    if (it == m_slot.constEnd())
+    const int at = position(column);
+    if (at < 0)
         return;
-    const int at = *it;
-    m_names.removeAt(at);
+    Shape& shape = ownShape();
+    shape.names.removeAt(at);
     m_values.removeAt(at);
-    m_slot.clear();
-    for (int i = 0; i < m_names.size(); ++i)
-        m_slot.insert(ColumnKey{m_names[i]}, i);
+    shape.slot.clear();
+    for (int i = 0; i < shape.names.size(); ++i)
+        shape.slot.insert(ColumnKey{shape.names[i]}, i);
 }
 
-QStringList RowData::columns() const { return m_names; }
+QStringList RowData::columns() const { return m_shape ? m_shape->names : QStringList(); }
 
 QString RowData::text(const QString& column) const
 {
@@ -129,8 +148,9 @@ RowData RowData::fromTable(TcpTable& table)
 void RowData::writeTo(TcpTable& table) const
 {
     const TableDef& def = table.def();
-    for (int i = 0; i < m_names.size(); ++i) {
-        const int f = def.fieldIndex(m_names[i]);
+    const QStringList names = columns();
+    for (int i = 0; i < names.size(); ++i) {
+        const int f = def.fieldIndex(names[i]);
         if (f < 0)
             continue;
         const FieldDef& fd = def.fields[f];

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class TcpTable;
 
@@ -35,7 +36,7 @@ class RowData
 public:
     RowData() = default;
 
-    bool has(const QString& column) const { return m_slot.contains(ColumnKey{column}); }
+    bool has(const QString& column) const { return m_shape && m_shape->slot.contains(ColumnKey{column}); }
     Value value(const QString& column) const;
     // The column's value, or `absent` when the row does not have the column.
     Value valueOr(const QString& column, const Value& absent) const;
@@ -45,10 +46,10 @@ public:
     QStringList columns() const;
     // Columns by position, for code that fills many rows of one shape: a copy of a row keeps its
     // columns' positions, new columns go at the end, and remove() moves the ones after it up.
-    int position(const QString& column) const { return m_slot.value(ColumnKey{column}, -1); }
+    int position(const QString& column) const { return m_shape ? m_shape->slot.value(ColumnKey{column}, -1) : -1; }
     const Value& valueAt(int position) const { return m_values[position]; }
     void setAt(int position, const Value& value) { m_values[position] = value; }
-    bool isEmpty() const { return m_slot.isEmpty(); }
+    bool isEmpty() const { return m_values.isEmpty(); }
 
     QString text(const QString& column) const;            // right-trimmed
     Currency money(const QString& column) const;          // floating columns taken to four decimals
@@ -76,9 +77,20 @@ public:
     static void setStrictColumns(bool strict);
     static bool strictColumns();
 
+    // A row of `prototype`'s columns holding `values` in their order: the rows a statement reads
+    // share one column index instead of each building its own.
+    static RowData withValues(const RowData& prototype, QList<Value> values);
+
 private:
-    QHash<ColumnKey, int> m_slot;   // name -> index
-    QStringList m_names;
+    // The columns of a row: rows copied from one another share it until one of them adds or
+    // removes a column.
+    struct Shape {
+        QHash<ColumnKey, int> slot;   // name -> index
+        QStringList names;
+    };
+    Shape& ownShape();
+
+    std::shared_ptr<Shape> m_shape;
     QList<Value> m_values;
     bool m_read = false;
 };

@@ -20,12 +20,21 @@ QList<RowData> selectRows(Connection& c, const QString& sql, const QList<Value>&
     q.setParams(params);
     q.open();
     QList<RowData> rows;
+    const int n = q.fieldCount();
     while (!q.eof()) {
-        RowData row;
-        for (int i = 0; i < q.fieldCount(); ++i)
-            row.set(q.fieldName(i), q.value(i));
-        row.markRead();
-        rows.append(std::move(row));
+        if (rows.isEmpty()) {
+            RowData row;
+            for (int i = 0; i < n; ++i)
+                row.set(q.fieldName(i), q.value(i));
+            row.markRead();
+            rows.append(std::move(row));
+        } else {
+            QList<Value> values;
+            values.reserve(n);
+            for (int i = 0; i < n; ++i)
+                values.append(q.value(i));
+            rows.append(RowData::withValues(rows.first(), std::move(values)));
+        }
         q.next();
     }
     return rows;

@@ -14,6 +14,8 @@
 #include "TformChangeClaimStatus.h"
 #include "TformClaimNote.h"
 #include "TformClaimPrint.h"
+#include "TformClaimEdit.h"
+#include "TformClaimFilter.h"
 #include "TformCreateClaims.h"
 
 #include <QCheckBox>
@@ -21,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 const QString TformClaimList::OutputNotBuilt =
@@ -36,10 +39,12 @@ TformClaimList::TformClaimList(Session& session, ClaimCreation::Mode mode, QWidg
     auto* buttons = new QHBoxLayout;
     for (const auto& [name, caption, slot] :
          std::initializer_list<std::tuple<const char*, const char*, void (TformClaimList::*)()>>{
+             {"btnEdit", "&Edit", &TformClaimList::edit},
              {"btnCreateClaims", "&Create Claims...", &TformClaimList::createClaims},
              {"btnDelete", "&Delete", &TformClaimList::deleteClaims},
              {"btnChangeStatus", "Change &Status...", &TformClaimList::changeStatus},
              {"btnNote", "&Note", &TformClaimList::note},
+             {"btnListOnly", "&List Only...", &TformClaimList::listOnly},
              {"btnPrintSend", "&Print/Send Claims...", &TformClaimList::printSend},
              {"btnReprint", "&Reprint Claim", &TformClaimList::reprint}}) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
@@ -65,6 +70,8 @@ TformClaimList::TformClaimList(Session& session, ClaimCreation::Mode mode, QWidg
         m_list.setExcludeDone(on);
         refresh();
     });
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { edit(); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F9), this), &QShortcut::activated, this, &TformClaimList::edit);
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(f5, &QShortcut::activated, this, &TformClaimList::note);
     resize(1000, 520);
@@ -83,6 +90,49 @@ TformClaimList::~TformClaimList()
 }
 
 void TformClaimList::refresh() { m_grid->seek(QString()); }
+
+std::optional<bool> TformClaimList::patientFree(std::int64_t claim)
+{
+    const QString table = ClaimList::definition(m_list.mode()).table;
+    Connection& c = m_session.connection();
+    const auto row = RowQueries::selectOne(c, QStringLiteral("SELECT [Chart Number] FROM %1 WHERE [Claim Number] = ?").arg(table), {claim});
+    if (!row)
+        return std::nullopt;
+    // The patient must be free: a window here or another workstation may be changing the chart.
+    PatientLock lock(c, &m_lockOwner);
+    return lock.acquire(row->text(QStringLiteral("Chart Number")), m_session.boxes());
+}
+
+void TformClaimList::edit()
+{
+    const QString current = m_grid->currentKey();
+    if (current.isEmpty())
+        return;
+    const std::int64_t number = current.toLongLong();
+    const auto free = patientFree(number);
+    if ((free && !*free) || !m_session.allowed(PermissionItems::EditClaims))
+        return;
+    // A claim gone meanwhile is named by the edit window's own message.
+    auto claim = ClaimEdit::open(m_session, m_list.mode(), number);
+    if (!claim)
+        return refresh();
+    TformClaimEdit window(m_session, std::move(*claim), this);
+    window.exec();
+    // Saved or not, its amount may have changed: the list is read again on the claim.
+    refresh();
+    m_grid->goToKey(current);
+}
+
+void TformClaimList::listOnly()
+{
+    TformClaimFilter dialog(m_list.filter(), m_session.boxes(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_list.setFilter(dialog.filter());
+    const QSignalBlocker quiet(m_excludeDone);
+    m_excludeDone->setChecked(m_list.excludeDone());
+    refresh();
+}
 
 void TformClaimList::createClaims()
 {
@@ -106,19 +156,10 @@ void TformClaimList::deleteClaims()
     const QString current = m_grid->currentKey();
     if (current.isEmpty())
         return;
-    const QString table = ClaimList::definition(m_list.mode()).table;
-    Connection& c = m_session.connection();
-    const auto claim = RowQueries::selectOne(c, QStringLiteral("SELECT [Chart Number] FROM %1 WHERE [Claim Number] = ?").arg(table),
-                                             {std::int64_t(current.toLongLong())});
-    if (!claim)
+    const auto free = patientFree(current.toLongLong());
+    if (!free)
         return refresh();
-    // The patient must be free: a window here or another workstation may be changing the chart.
-    {
-        PatientLock lock(c, &m_lockOwner);
-        if (!lock.acquire(claim->text(QStringLiteral("Chart Number")), m_session.boxes()))
-            return;
-    }
-    if (!m_session.allowed(PermissionItems::DeleteClaims))
+    if (!*free || !m_session.allowed(PermissionItems::DeleteClaims))
         return;
     const QList<std::int64_t> claims = selectedClaims(current);
     if (m_session.boxes().askYesNo(ClaimDeletion::confirmText(claims.size()), QString(), MessageBoxes::No) != MessageBoxes::Yes)

@@ -7,6 +7,8 @@
 #include "RecordLock.h"
 
 #include <QWidget>
+#include <cstdint>
+#include <optional>
 
 class ListGrid;
 class ListModel;
@@ -15,8 +17,8 @@ class QPushButton;
 class Session;
 
 // "Claim Management" (or its estimate form): the claims a page at a time, Exclude Done, sorting by
-// a column's index, and its commands. Print/Send bills the claims Ready To Send on paper or
-// electronically, or reprinted; the estimate claims' output is not built and says so.
+// a column's index, and its commands, Edit among them. Print/Send bills the claims Ready To Send on
+// paper or electronically, or reprinted; the estimate claims' output is not built and says so.
 class TformClaimList final : public QWidget
 {
     Q_OBJECT
@@ -30,7 +32,11 @@ public:
     ListGrid* grid() const { return m_grid; }
     QCheckBox* excludeDone() const { return m_excludeDone; }
 
+    // The claim edit window on the current claim (Edit, F9, double click).
+    void edit();
     void createClaims();
+    // "List Only...": the filter dialog; the list is read again on Apply.
+    void listOnly();
     // Deletes the selected claims (or the current one), releasing their transactions.
     void deleteClaims();
     // Status or billing method of a batch's or the selected claims.
@@ -42,7 +48,11 @@ public:
     void refresh();
 
 private:
+    // The patient lock check of the current claim's chart: nullopt when the claim is gone, false
+    // after the refusal's message.
+    std::optional<bool> patientFree(std::int64_t claim);
     QList<std::int64_t> selectedClaims(const QString& current);
+
     Session& m_session;
     ClaimList m_list;
     ListModel* m_model;

@@ -8,7 +8,12 @@
 #include "DepositList.h"
 #include "DepositListReport.h"
 #include "TformReportPreview.h"
+#include "TformClaimPrint.h"
+#include "BatchProgressWindow.h"
+#include "PdfRenderer.h"
+#include "StatementPrint.h"
 #include "Formats.h"
+#include "GridReport.h"
 #include "ListGrid.h"
 #include "ListModel.h"
 #include "MessageBoxes.h"
@@ -20,6 +25,7 @@
 #include "TMainForm.h"
 #include "WorkspaceWindows.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -27,6 +33,7 @@
 #include <optional>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -43,7 +50,6 @@
 
 namespace {
 
-const QString NotBuiltText = QStringLiteral("Not built yet: %1.");
 
 QPushButton* button(QWidget* parent, const char* name, const char* caption)
 {
@@ -335,12 +341,6 @@ TformPaymentApplication::TformPaymentApplication(Session& session, const Payment
         bottom->addWidget(box, col / 4, col % 4);
         ++col;
     }
-    auto* notBuilt = new QLabel(NotBuiltText.arg(QStringLiteral("Write off Balance Now, Bill Remaining Insurances Now and Print "
-                                                                "Statement Now only report after a save that they did nothing")),
-                                this);
-    notBuilt->setObjectName(QStringLiteral("lblNotBuilt"));
-    notBuilt->setWordWrap(true);
-    bottom->addWidget(notBuilt, 2, 0, 1, 4);
     outer->addLayout(bottom);
 
     auto* buttons = new QHBoxLayout;
@@ -487,8 +487,61 @@ void TformPaymentApplication::save()
         TformViewSoFar dialog(lines, this);
         dialog.exec();
     }
-    m_app.save();
+    const QString chart = m_app.chart();
+    const PaymentApplication::SaveResult result = m_app.save();
     refresh();
+    if (!result.saved)
+        return;
+    if (m_app.choices().billRemainingInsurances)
+        billRemainingInsurances(result);
+    if (m_app.choices().printStatements)
+        printStatementNow(chart);
+}
+
+void TformPaymentApplication::printStatementNow(const QString& chart)
+{
+    BatchProgressWindow progress(QStringLiteral("Create Statements"), this);
+    progress.show();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const PaymentApplication::StatementToPrint p = m_app.statementToPrint(chart, progress);
+    QApplication::restoreOverrideCursor();
+    progress.hide();
+    if (p.statement == 0 || !m_session.allowed(PermissionItems::PrintStatements))
+        return;
+    // On paper, as Statement Management prints one guarantor's statement, with the user's options.
+    const QString suggested = QStringLiteral("statement-%1.pdf").arg(p.statement);
+    const QString path = pdfPath ? pdfPath(suggested)
+                                 : QFileDialog::getSaveFileName(this, QStringLiteral("Print Statement Now"), suggested,
+                                                                QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    const StatementPrint::Outcome o = StatementPrint::printStatements(
+        m_session, {p.statement}, p.batch, [&](const Report::Document& d, QString* error) { return PdfRenderer::save(d, path, error); },
+        StatementPrint::SendOptions::load(m_session.settings()));
+    if (!o.error.isEmpty())
+        m_session.boxes().error(o.error);
+}
+
+void TformPaymentApplication::billRemainingInsurances(const PaymentApplication::SaveResult& result)
+{
+    if (result.nextClaims.isEmpty() || !m_session.allowed(PermissionItems::PrintClaims))
+        return;
+    for (int position : {2, 3}) {
+        const QList<std::int64_t> claims = result.claimsToBill(position);
+        if (claims.isEmpty())
+            continue;   // never an empty list: the run would take every claim ready for the position
+        // Paper, to the folder and form the workstation's claim printing uses.
+        ClaimPrintSend logic(m_session, QCoreApplication::applicationDirPath());
+        ClaimPrintSend::Choice choice = logic.defaults();
+        choice.method = ClaimPrintSend::Method::Paper;
+        choice.position = position;
+        choice.only = claims;
+        if (const auto refusal = logic.check(choice)) {
+            m_session.boxes().warning(*refusal);
+            continue;
+        }
+        billClaims(m_session, this, logic, choice);
+    }
 }
 
 std::int64_t TformPaymentApplication::chargeAt(int row) const
@@ -537,11 +590,16 @@ void TformPaymentApplication::closeCase(int row)
 
 void TformPaymentApplication::showMenu(const QPoint& at)
 {
-    const int row = m_grid->rowAt(at.y());
+    QMenu menu(this);
+    if (fillMenu(menu, m_grid->rowAt(at.y())))
+        menu.exec(m_grid->viewport()->mapToGlobal(at));
+}
+
+bool TformPaymentApplication::fillMenu(QMenu& menu, int row)
+{
     const std::int64_t charge = chargeAt(row);
     if (!charge)
-        return;
-    QMenu menu(this);
+        return false;
     menu.addAction(QStringLiteral("Calculate &Allowed Amount"), this, [this, charge] {
         m_app.calculateAllowed(charge);
         refresh();
@@ -550,9 +608,12 @@ void TformPaymentApplication::showMenu(const QPoint& at)
         m_app.calculateDisallowed(charge);
         refresh();
     });
-    menu.addAction(QStringLiteral("&Rejection Message..."), this, [this, row] { editRejection(row); });
+    // The command names the row's rejection code, or "(new)" when it has none.
+    const QString code = m_grid->item(row, m_grid->columnCount() - 2)->text();
+    menu.addAction(PaymentApplication::rejectionCaption(code).replace(u'&', QStringLiteral("&&")), this,
+                   [this, row] { editRejection(row); });
     menu.addAction(QStringLiteral("C&lose Case"), this, [this, row] { closeCase(row); });
-    menu.exec(m_grid->viewport()->mapToGlobal(at));
+    return true;
 }
 
 void TformPaymentApplication::listOnly()
@@ -658,7 +719,7 @@ TformViewSoFar::TformViewSoFar(const QList<PaymentApplication::Preview>& lines, 
 
 // ---- TformDepositDetail
 
-TformDepositDetail::TformDepositDetail(Session& session, std::int64_t deposit, QWidget* parent) : QDialog(parent)
+TformDepositDetail::TformDepositDetail(Session& session, std::int64_t deposit, QWidget* parent) : QDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("TformDepositDetail"));
     setWindowTitle(QStringLiteral("Deposit Detail"));
@@ -694,12 +755,29 @@ TformDepositDetail::TformDepositDetail(Session& session, std::int64_t deposit, Q
     m_grid->resizeColumnsToContents();
     outer->addWidget(m_grid, 1);
     auto* buttons = new QHBoxLayout;
+    auto* printButton = button(this, "btnPrintGrid", "Print &Grid");
+    buttons->addWidget(printButton);
     buttons->addStretch();
     auto* close = button(this, "btnClose", "&Close");
     buttons->addWidget(close);
+    connect(printButton, &QPushButton::clicked, this, &TformDepositDetail::printGrid);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     outer->addLayout(buttons);
+    m_lines << QStringLiteral("Deposit Date: ") + (d ? formatMdy(d->date) : QString())
+            << QStringLiteral("Deposit Amount: ") + formatNumber(u"#,##0.00", amount);
     resize(1040, 360);
+}
+
+QWidget* TformDepositDetail::printGrid()
+{
+    if (!m_session.allowed(PermissionItems::PrintGrid))
+        return nullptr;
+    auto* preview = new TformReportPreview(GridReport::document(m_session, windowTitle(), *m_grid->model(), m_lines),
+                                           m_session.boxes(), m_session.settings());
+    preview->setObjectName(QStringLiteral("TformDepositDetailGrid"));
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->show();
+    return preview;
 }
 
 void TformPaymentApplication::closeEvent(QCloseEvent* event)

@@ -19,6 +19,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableWidget;
 class Session;
@@ -72,6 +73,8 @@ public:
     // The popup's commands on a row.
     void editRejection(int row);
     void closeCase(int row);
+    // The grid's popup menu for a row; false (nothing added) on a row without a charge.
+    bool fillMenu(QMenu& menu, int row);
     // "List Only..." and "View So Far..." (modal; the window is their parent).
     void listOnly();
     void viewSoFar();
@@ -82,12 +85,19 @@ public:
     QLabel* remainingLabel() const { return m_remaining; }
     // Close: with entries pending, asks before they are abandoned.
     void reject() override;
+    // "Save Payments/Adjustments", then the follow-ups the check boxes ask for.
+    void save();
+    // Where "Print Statement Now" writes the statement (a file dialog; tests answer it). Empty: cancelled.
+    std::function<QString(const QString& suggested)> pdfPath;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void save();
+    // "Bill Remaining Insurances Now": the next payers' paper claims the save made ready go to
+    // claim output, as Print/Send Claims prints them.
+    void billRemainingInsurances(const PaymentApplication::SaveResult& result);
+    void printStatementNow(const QString& chart);
     void showMenu(const QPoint& at);
 
     Session& m_session;
@@ -135,9 +145,13 @@ class TformDepositDetail : public QDialog
 public:
     TformDepositDetail(Session& session, std::int64_t deposit, QWidget* parent = nullptr);
     QTableWidget* grid() const { return m_grid; }
+    // "Print Grid": the grid in the report preview (print, PDF, CSV); nullptr without the right.
+    QWidget* printGrid();
 
 private:
+    Session& m_session;
     QTableWidget* m_grid = nullptr;
+    QStringList m_lines;   // the deposit's date and amount, above the printed grid
 };
 
 // "Deposit List": the deposits of a day or of all days, with their commands.

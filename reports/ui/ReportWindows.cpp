@@ -11,6 +11,8 @@
 #include "TFormTransactionEntry.h"
 #include "TformLedgerChart.h"
 #include "TformReportCriteria.h"
+#include "TformDashboard.h"
+#include "TformReceiptLines.h"
 #include "TformReportPreview.h"
 #include "TMainForm.h"
 #include "WorkspaceWindows.h"
@@ -138,4 +140,6 @@ void registerReportWindows()
     WorkspaceWindows::add(QStringLiteral("PatientLedgerReport"), patient);
     WorkspaceWindows::add(QStringLiteral("GuarantorLedger"),
                           [](WorkspaceContext& context) { return openLedger(context, Ledger::Guarantor); });
+    registerReceiptWindows();
+    registerDashboardWindow();
 }

@@ -10,6 +10,7 @@
 #include "TFormTransactionEntry.h"
 #include "TMainForm.h"
 #include "TformChartLookup.h"
+#include "TformEstimatedBalances.h"
 #include "TformReportPreview.h"
 #include "WorkspaceWindows.h"
 
@@ -172,6 +173,13 @@ void TformQuickBalance::print()
     }
 }
 
+TFormTransactionEntry* activeTransactionEntry(TMainForm& main)
+{
+    if (QMdiSubWindow* active = main.workspace()->activeSubWindow())
+        return qobject_cast<TFormTransactionEntry*>(active->widget());
+    return nullptr;
+}
+
 void registerBalanceWindows()
 {
     WorkspaceWindows::add(QStringLiteral("QuickBalance"), [](WorkspaceContext& context) -> QWidget* {
@@ -179,9 +187,8 @@ void registerBalanceWindows()
             return nullptr;
         // The chart of the active transaction entry window, when there is one.
         QString chart;
-        if (QMdiSubWindow* active = context.main.workspace()->activeSubWindow())
-            if (auto* entry = qobject_cast<TFormTransactionEntry*>(active->widget()))
-                chart = entry->chartEdit()->text().trimmed();
+        if (auto* entry = activeTransactionEntry(context.main))
+            chart = entry->chartEdit()->text().trimmed();
         auto* window = new TformQuickBalance(context.session, chart);
         TMainForm* main = &context.main;
         Session* session = &context.session;
@@ -191,5 +198,22 @@ void registerBalanceWindows()
             main->addWindow(preview);
         };
         return window;
+    });
+    registerEstimatedBalancesWindow();
+}
+
+void registerEstimatedBalancesWindow()
+{
+    // Opened from transaction entry for its chart and case; several may be open side by side.
+    WorkspaceWindows::add(QStringLiteral("EstimatedBalances"), [](WorkspaceContext& context) -> QWidget* {
+        if (!context.session.hasPractice())
+            return nullptr;
+        QString chart;
+        std::int64_t caseNumber = 0;
+        if (auto* entry = activeTransactionEntry(context.main)) {
+            chart = entry->logic().chart();
+            caseNumber = entry->logic().caseNumber();
+        }
+        return new TformEstimatedBalances(context.session, chart, caseNumber);
     });
 }

@@ -52,5 +52,12 @@ private:
     QPushButton* m_print = nullptr;
 };
 
-// Registers the Quick Balance command's window with the main window.
+class TFormTransactionEntry;
+class TMainForm;
+
+// Registers the Quick Balance command's window with the main window, and the Estimated Balances
+// window that transaction entry opens.
 void registerBalanceWindows();
+void registerEstimatedBalancesWindow();
+// The transaction entry window in front, whose chart and case the windows it opens are for.
+TFormTransactionEntry* activeTransactionEntry(TMainForm& main);

@@ -271,13 +271,7 @@ TEST_P(DepositEntryTest, ACheckNumberSkipsATransactionHeldElsewhere)
     const std::int64_t free = addPayment(chart, caseNumber, QStringLiteral("I"), -30.0, QStringLiteral("1"), {{"Deposit ID", id}});
     const std::int64_t held = addPayment(chart, caseNumber, QStringLiteral("I"), -30.0, QStringLiteral("1"), {{"Deposit ID", id}});
     auto other = workstation();
-    TcpTable lock(*other->db);
-    lock.setTableName(QStringLiteral("KVTRN"));
-    lock.setIndexName(QStringLiteral("IDXENTRYNUMBER"));
-    lock.setExactMatch(true);
-    lock.open();
-    ASSERT_TRUE(lock.findKey({held}));
-    ASSERT_EQ(lock.lockRecord(), LockResult::Acquired);
+    const auto lock = holdRecord(*other->db, QStringLiteral("KVTRN"), held);
 
     DepositEntry e(*session);
     e.load(id);

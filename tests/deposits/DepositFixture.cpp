@@ -5,6 +5,8 @@
 #include "RowQueries.h"
 #include "SchemaTable.h"
 
+#include <gtest/gtest.h>
+
 void DepositTest::SetUp()
 {
     PostingTest::SetUp();
@@ -97,4 +99,16 @@ std::unique_ptr<DepositTest::Workstation> DepositTest::workstation()
     w->session->setUserCode(QStringLiteral("NURSE"));
     w->session->setOptions(session->options());
     return w;
+}
+
+std::unique_ptr<TcpTable> DepositTest::holdRecord(Connection& other, const QString& table, std::int64_t entry)
+{
+    auto t = std::make_unique<TcpTable>(other);
+    t->setTableName(table);
+    t->setIndexName(QStringLiteral("IDXENTRYNUMBER"));
+    t->setExactMatch(true);
+    t->open();
+    EXPECT_TRUE(t->findKey({entry}));
+    EXPECT_EQ(t->lockRecord(), LockResult::Acquired);
+    return t;
 }

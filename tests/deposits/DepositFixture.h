@@ -4,6 +4,7 @@
 #include "PostingFixture.h"
 #include "ScriptedMessageBoxes.h"
 #include "Settings.h"
+#include "TcpTable.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -29,6 +30,9 @@ protected:
         std::unique_ptr<FixedSession> session;
     };
     std::unique_ptr<Workstation> workstation();
+    // A KVTRN or KVDEP row locked by another workstation's connection, as its edit window holds it
+    // (until unlocked or the table goes).
+    std::unique_ptr<TcpTable> holdRecord(Connection& other, const QString& table, std::int64_t entry);
 
     QTemporaryDir dir;
     ScriptedMessageBoxes boxes;

@@ -1,10 +1,12 @@
 #include "PaymentApplication.h"
 
 #include "DepositFixture.h"
+#include "BatchProgress.h"
 #include "CaseEditor.h"
 #include "DepositInvariants.h"
 #include "RowQueries.h"
 #include "PostingRules.h"
+#include "PracticeOptions.h"
 #include "TcpQuery.h"
 #include "TcpTable.h"
 
@@ -157,6 +159,52 @@ TEST_P(PaymentApplicationTest, AClaimIsDoneOnlyWhenAllItsChargesAreComplete)
     boxes.verify();
 }
 
+// The claims the save makes ready for their next payer on paper are the ones "Bill Remaining
+// Insurances Now" hands to claim output: finished for the primary, a secondary carrier billed on
+// paper, its status Ready To Send.
+TEST_P(PaymentApplicationTest, TheNextPayersPaperClaimsAreListedForBilling)
+{
+    const struct {
+        const char* name;
+        const char* carrier2;
+        const char* status2;
+        const char* method2;
+        bool complete;
+        bool listed;
+    } cases[] = {
+        {"ready on paper", "BCB", "1", "P", true, true},
+        {"electronic", "BCB", "1", "E", true, false},
+        {"sent already", "BCB", "2", "P", true, false},
+        {"no secondary", "", " ", "P", true, false},
+        {"primary not finished", "BCB", "1", "P", false, false},
+    };
+    const std::int64_t dep = addDeposit({{"Payment Amount", 500.0}, {"Unapplied Amount", 500.0}});
+    QList<std::int64_t> claims, charges;
+    for (const auto& k : cases) {
+        claims << addClaim(chart, caseNumber,
+                           {{"Insurance Carrier 2", k.carrier2}, {"Claim Status 2", k.status2}, {"Secondary Billing Method", k.method2}});
+        charges << addCharge(chart, caseNumber, 100.0, {{"Claim Number", claims.last()}});
+    }
+    auto app = open(dep);
+    ASSERT_TRUE(app->choosePatient(chart));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        ASSERT_TRUE(app->setAmount(charges[i], Column::Payment, money(80)));
+        app->setComplete(charges[i], cases[i].complete);
+    }
+    const auto result = app->save();
+    ASSERT_TRUE(result.saved);
+    QList<std::int64_t> expected;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        if (cases[i].listed)
+            expected << claims[i];
+    EXPECT_EQ(result.claimsToBill(2), expected);
+    EXPECT_TRUE(result.claimsToBill(3).isEmpty());
+    // The finished primaries are marked done as well.
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_EQ(claimRow(claims[i]).text("Claim Status 1") == u"6", cases[i].complete) << cases[i].name;
+    boxes.verify();
+}
+
 // A save that cannot finish leaves nothing: no rows, no paid amounts, no claim status, the
 // deposit as it was, and the entries still pending for another try.
 TEST_P(PaymentApplicationTest, ASaveThatFailsMidwayLeavesNothingAndKeepsTheEntries)
@@ -188,19 +236,13 @@ TEST_P(PaymentApplicationTest, ASaveThatFailsMidwayLeavesNothingAndKeepsTheEntri
 
     // Another workstation holds the deposit: nothing either.
     auto other = workstation();
-    TcpTable held(*other->db);
-    held.setTableName(QStringLiteral("KVDEP"));
-    held.setIndexName(QStringLiteral("IDXENTRYNUMBER"));
-    held.setExactMatch(true);
-    held.open();
-    ASSERT_TRUE(held.findKey({dep}));
-    ASSERT_EQ(held.lockRecord(), LockResult::Acquired);
+    const auto held = holdRecord(*other->db, QStringLiteral("KVDEP"), dep);
     app->setAmount(b, Column::TakeBack, Currency());
     boxes.expectWarning(PaymentApplication::DepositInUseText);
     boxes.expectInform(PaymentApplication::NothingCreatedText);
     EXPECT_FALSE(app->save().saved);
     EXPECT_EQ(snapshot(dep, claim), before);
-    held.unlockRecord();
+    held->unlockRecord();
 
     // The retry with the entries still there goes through.
     const auto result = app->save();
@@ -242,6 +284,114 @@ TEST_P(PaymentApplicationTest, TwoWorkstationsApplyingToOnePatientLoseNothing)
     EXPECT_EQ(depositRow(first).money("Unapplied Amount"), Currency());
     EXPECT_EQ(depositRow(second).money("Unapplied Amount"), Currency());
     EXPECT_EQ(count(QStringLiteral("KVPAX")), 2);
+    boxes.verify();
+}
+
+// "Write off Balance Now": what the patient still owes after the carrier's payment is written off
+// in the same save when it is small, and the patient's balance fields follow; a save that fails
+// leaves no write-off behind either.
+TEST_P(PaymentApplicationTest, WriteOffBalanceNowClearsASmallRemainderInTheSameSave)
+{
+    PracticeOptions options = session->options();
+    options.set(QStringLiteral("Patient_Small_Balance_Write-off_Code"), QStringLiteral("WO"));
+    options.set(QStringLiteral("Patient_Small_Balance_Amount"), money(5));
+    session->setOptions(options);
+
+    const struct {
+        const char* chart;
+        double paid;
+        std::int64_t writtenOff;
+        double remainder;   // Patient_Remainder_Balance afterwards
+    } cases[] = {
+        {"SMALL000", 95.0, 1, 0.0},     // 5.00 left: at the maximum, written off
+        {"LARGE000", 94.99, 0, 5.01},   // above the maximum: kept
+        {"PAIDUP00", 100.0, 0, 0.0},    // nothing left to write off
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.chart);
+        const QString patientChart = QString::fromLatin1(k.chart);
+        addPatient(patientChart, QStringLiteral("Small"), QStringLiteral("Balance"));
+        const std::int64_t cas = addCase(patientChart);
+        const std::int64_t charge = addCharge(patientChart, cas, 100.0);
+        const std::int64_t dep = addDeposit({{"Payment Amount", k.paid}, {"Unapplied Amount", k.paid}});
+        auto app = open(dep);
+        app->choices().writeOffBalance = true;
+        ASSERT_TRUE(app->choosePatient(patientChart));
+        ASSERT_TRUE(app->setAmount(charge, Column::Payment, Currency::fromDouble(k.paid)));
+        app->setComplete(charge, true);
+
+        if (k.writtenOff) {
+            // The deposit held elsewhere fails the save: the write-off goes with it.
+            const std::int64_t rows = count(QStringLiteral("KVTRN"));
+            auto other = workstation();
+            const auto held = holdRecord(*other->db, QStringLiteral("KVDEP"), dep);
+            boxes.expectWarning(PaymentApplication::DepositInUseText);
+            boxes.expectInform(PaymentApplication::NothingCreatedText);
+            EXPECT_FALSE(app->save().saved);
+            EXPECT_EQ(count(QStringLiteral("KVTRN")), rows);
+            EXPECT_EQ(transaction(charge).money("Adjustment Amount"), Currency());
+            held->unlockRecord();
+        }
+
+        const auto result = app->save();
+        ASSERT_TRUE(result.saved);
+        EXPECT_EQ(result.writtenOff, k.writtenOff);
+        const RowData after = transaction(charge);
+        EXPECT_EQ(after.money("Adjustment Amount"), k.writtenOff ? money(-5) : Currency());
+        EXPECT_EQ(after.flag("Guarantor Paid"), k.writtenOff > 0 || k.paid == 100.0);
+        const auto writeOffs = RowQueries::selectRows(
+            db(), QStringLiteral("SELECT * FROM KVTRN WHERE [Chart Number] = ? AND [Procedure Code] = ?"), {patientChart, QStringLiteral("WO")});
+        ASSERT_EQ(writeOffs.size(), k.writtenOff);
+        if (k.writtenOff) {
+            EXPECT_EQ(writeOffs[0].money("Amount"), money(-5));
+            EXPECT_EQ(writeOffs[0].integer("Deposit ID"), 0);
+        }
+        const RowData p = patient(patientChart);
+        EXPECT_EQ(p.money("Patient_Remainder_Balance"), money(k.remainder));
+        EXPECT_EQ(p.money("Patient Reference Balance"), money(k.remainder));
+        ASSERT_TRUE(app->canClose());
+    }
+    EXPECT_TRUE(breaches().isEmpty()) << breaches().join(u'\n').toStdString();
+    boxes.verify();
+}
+
+// "Print Statement Now": after the carrier has paid, what the patient owes goes on a new
+// Remainder statement; with nothing new, the last statement is offered; a patient who has none
+// is told so.
+TEST_P(PaymentApplicationTest, PrintStatementNowMakesARemainderStatementOrOffersTheLastOne)
+{
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVCAS SET [Print Patient Statements] = ?"), {true});
+    const std::int64_t charge = addCharge(chart, caseNumber, 100.0);
+    const std::int64_t dep = addDeposit({{"Payment Amount", 80.0}, {"Unapplied Amount", 80.0}});
+    auto app = open(dep);
+    ASSERT_TRUE(app->choosePatient(chart));
+    SilentProgress progress;
+    // Before the carrier has finished, the charge is not the patient's to pay.
+    boxes.expectAsk(PaymentApplication::NoNewStatementQuestion, MessageBoxes::Yes);
+    boxes.expectInform(PaymentApplication::NoStatementsText);
+    EXPECT_EQ(app->statementToPrint(chart, progress).statement, 0);
+    EXPECT_EQ(count(QStringLiteral("KVSTA")), 0);
+
+    ASSERT_TRUE(app->setAmount(charge, Column::Payment, money(80)));
+    app->setComplete(charge, true);
+    ASSERT_TRUE(app->save().saved);
+    const auto made = app->statementToPrint(chart, progress);
+    ASSERT_GT(made.statement, 0);
+    const RowData statement =
+        RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVSTA WHERE [Statement Number] = ?"), {made.statement}).value_or(RowData());
+    EXPECT_EQ(statement.text("Statement Type"), QStringLiteral("R"));
+    EXPECT_EQ(statement.text("Chart Number").trimmed(), chart);
+    EXPECT_EQ(transaction(charge).integer("Statement Number"), made.statement);
+    EXPECT_GT(made.batch, 0);
+
+    // Nothing new to bill: the last one, if the user wants it.
+    boxes.expectAsk(PaymentApplication::NoNewStatementQuestion, MessageBoxes::No);
+    EXPECT_EQ(app->statementToPrint(chart, progress).statement, 0);
+    boxes.expectAsk(PaymentApplication::NoNewStatementQuestion, MessageBoxes::Yes);
+    EXPECT_EQ(app->statementToPrint(chart, progress).statement, made.statement);
+    EXPECT_EQ(count(QStringLiteral("KVSTA")), 1);
+    EXPECT_EQ(PaymentApplication::NoNewStatementQuestion,
+              QStringLiteral("No new statements were created.\rDo you want to print the last created statement for this patient?"));
     boxes.verify();
 }
 

@@ -20,6 +20,11 @@ struct EntryWindowEnv {
     std::function<void(QWidget* parent, const QString& chart)> printClaims = {};
     // A line on the main window's status bar.
     std::function<void(const QString&)> status = {};
+    // Another module's window of the workspace by its id ("EstimatedBalances", "PrintReceipt",
+    // "QuickReceipt"); it reads the chart and case from the active entry window. Empty, or
+    // canOpen answering false, when the program has no such window.
+    std::function<bool(const QString& id)> canOpen = {};
+    std::function<void(const QString& id)> open = {};
 
     void showStatus(const QString& text) const
     {

@@ -284,6 +284,8 @@ TFormTransactionEntry::TFormTransactionEntry(const EntryWindowEnv& env, bool vie
     QPushButton* totalsButton = makeButton(QStringLiteral("&Calculate Totals"), &TFormTransactionEntry::calculateTotals);
     QPushButton* printClaimButton = makeButton(QStringLiteral("Pri&nt Claim"), &TFormTransactionEntry::printClaim);
     printClaimButton->setObjectName(QStringLiteral("btnPrintClaim"));
+    // Its caption marks the n, which the charges' "&New" already answers to: Alt+N stays New's.
+    printClaimButton->setShortcut(QKeySequence());
     if (!m_env.printClaims) {
         printClaimButton->setEnabled(false);
         printClaimButton->setToolTip(QStringLiteral("Claims are not part of this program."));
@@ -296,7 +298,29 @@ TFormTransactionEntry::TFormTransactionEntry(const EntryWindowEnv& env, bool vie
         else
             close();
     });
-    for (auto* b : {saveButton, updateAllButton, totalsButton, printClaimButton, closeButton})
+    for (auto* b : {saveButton, updateAllButton, totalsButton})
+        bottom->addWidget(b);
+    // The receipts and the estimate window belong to the reports; without them the buttons say so.
+    const struct {
+        const char* text;
+        const char* id;
+    } extras[] = {{"&Print Receipt", "PrintReceipt"}, {"&Quick Receipt", "QuickReceipt"}, {"Est&imated Balances", "EstimatedBalances"}};
+    for (const auto& extra : extras) {
+        QPushButton* b = makeButton(QString::fromLatin1(extra.text), nullptr);
+        const QString id = QString::fromLatin1(extra.id);
+        b->setObjectName(QStringLiteral("btn") + id);
+        if (m_env.canOpen && m_env.open && m_env.canOpen(id)) {
+            connect(b, &QPushButton::clicked, this, [this, id] {
+                if (m_entry->hasChart())
+                    m_env.open(id);
+            });
+        } else {
+            b->setEnabled(false);
+            b->setToolTip(QStringLiteral("Receipts and balances are not part of this program."));
+        }
+        bottom->addWidget(b);
+    }
+    for (auto* b : {printClaimButton, closeButton})
         bottom->addWidget(b);
     top->addLayout(bottom);
 

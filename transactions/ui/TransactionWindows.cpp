@@ -38,6 +38,15 @@ EntryWindowEnv EntryWindowEnv::fromWorkspace(WorkspaceContext& context)
             WorkspaceWindows::chartCommands().printClaims(ctx, parent, chart);
         };
     env.status = [mainForm](const QString& text) { mainForm->statusBar()->showMessage(text, 5000); };
+    env.canOpen = [](const QString& id) { return WorkspaceWindows::find(id) != nullptr; };
+    env.open = [=](const QString& id) {
+        const WorkspaceWindows::Factory* factory = WorkspaceWindows::find(id);
+        if (!factory)
+            return;
+        WorkspaceContext ctx{*sessionPtr, *ui, *mainForm};
+        if (QWidget* window = (*factory)(ctx))
+            mainForm->addWindow(window);
+    };
     return env;
 }
 

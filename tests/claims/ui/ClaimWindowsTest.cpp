@@ -15,11 +15,15 @@
 #include "SchemaTable.h"
 #include "ScriptedMessageBoxes.h"
 #include "Settings.h"
+#include "TformAddTransactions.h"
 #include "TformChangeClaimStatus.h"
+#include "TformClaimEdit.h"
+#include "TformClaimFilter.h"
 #include "TformClaimList.h"
 #include "TformClaimNote.h"
 #include "TformClaimPrint.h"
 #include "ReceiverProgram.h"
+#include "RowQueries.h"
 #include "TformCreateClaims.h"
 
 #include <QAbstractButton>
@@ -31,7 +35,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -290,6 +297,130 @@ TEST_P(ClaimWindowsTest, NoteStampsAndSavesTheComment)
     window.btnOkClick();
     EXPECT_EQ(TcpQuery::scalar(db(), QStringLiteral("SELECT [Comment] FROM KVCLA WHERE [Claim Number] = ?"), {claim}).toString(),
               QStringLiteral("Called carrier. 12/12/2026 ANN"));
+}
+
+// The claim edit window binds the claim: an inactive carrier picked is refused and the field goes
+// back, Add goes through its dialog (which refuses an empty choice), a Challenge clicked is saved
+// with its collection item, and closing brings the amount up to date. The list's Edit opens it on
+// the current claim and names a claim that is gone.
+TEST_P(ClaimWindowsTest, ClaimEditBindsAndTheListOpensIt)
+{
+    addPatient(QStringLiteral("SMIJO000"), QStringLiteral("Smith"), QStringLiteral("John"));
+    const std::int64_t caseNumber = addCase(QStringLiteral("SMIJO000"), {{"Insurance Carrier #2", "SEC"}});
+    for (const auto& [code, inactive] : {std::pair{"MED", false}, std::pair{"SEC", false}, std::pair{"OLD", true}})
+        insert(QStringLiteral("KVINS"), row({{"Code", code}, {"Name", code}, {"Inactive", inactive}}));
+    const std::int64_t claim =
+        insert(QStringLiteral("KVCLA"), row({{"Chart Number", "SMIJO000"}, {"Case Number", caseNumber}, {"Insurance Carrier 1", "MED"},
+                                             {"Insurance Carrier 2", "SEC"}, {"Claim Status 1", "1"}, {"Claim Status 2", "1"},
+                                             {"Primary Billing Method", "E"}, {"Batch Number 1", 3}, {"Amount", 1.0},
+                                             {"Date Created", QDate(2026, 12, 1)}}));
+    addCharge(QStringLiteral("SMIJO000"), caseNumber, 40.0, {{"Claim Number", claim}});
+    addCharge(QStringLiteral("SMIJO000"), caseNumber, 35.0, {{"Claim Number", claim}, {"Insurance 2 Responsible", true}});
+    const std::int64_t loose = addCharge(QStringLiteral("SMIJO000"), caseNumber, 25.0);
+    session->setUserCode(QStringLiteral("ANN"));
+
+    auto edit = ClaimEdit::open(*session, ClaimCreation::Mode::Claims, claim);
+    ASSERT_TRUE(edit);
+    TformClaimEdit window(*session, std::move(*edit));
+    window.show();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Claim: %1").arg(claim));
+    EXPECT_EQ(window.rgStatus[0]->buttons().size(), 8);
+    EXPECT_EQ(window.rgStatus[1]->buttons().size(), 7);
+    EXPECT_EQ(window.rgStatus[0]->checkedId(), 1);
+    EXPECT_EQ(window.rgMethod[0]->checkedId(), 1);
+    EXPECT_EQ(window.lucCarrier[1]->currentData().toString(), QStringLiteral("SEC"));
+    saveShot(window, QStringLiteral("TformClaimEdit"));
+
+    boxes.expectError(ClaimEdit::InactiveCarrier);
+    const int old = window.lucCarrier[2]->findData(QStringLiteral("OLD"));
+    window.lucCarrier[2]->setCurrentIndex(old);
+    emit window.lucCarrier[2]->activated(old);
+    boxes.verify();
+    EXPECT_EQ(window.lucCarrier[2]->currentData().toString(), QString());
+
+    window.pages->setCurrentIndex(3);
+    ASSERT_EQ(window.grdTransactions->rowCount(), 2);
+    EXPECT_EQ(window.grdTransactions->item(1, 5)->text(), QStringLiteral("SEC"));   // Ins 2 Resp shows the case's carrier
+    window.pickTransactions = [&](const QList<RowData>& candidates) -> std::optional<QList<std::int64_t>> {
+        TformAddTransactions dialog(window.edit(), candidates, &window);
+        dialog.show();
+        boxes.expectError(ClaimEdit::AddNoneSelected);
+        dialog.btnAddClick();
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.grdCandidates->selectRow(0);
+        boxes.expectAsk(ClaimEdit::addQuestion(1), MessageBoxes::Yes);
+        saveShot(dialog, QStringLiteral("TformAddTransactions"));
+        dialog.btnAddClick();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        return dialog.selectedEntries();
+    };
+    window.findChild<QPushButton*>(QStringLiteral("btnAdd"))->click();
+    boxes.verify();
+    EXPECT_EQ(window.grdTransactions->rowCount(), 3);
+    EXPECT_EQ(TcpQuery::scalar(db(), QStringLiteral("SELECT [Claim Number] FROM KVTRN WHERE [Entry Number] = ?"), {loose}).toInt(), claim);
+    saveShot(window, QStringLiteral("TformClaimEdit-Transactions"));
+
+    window.rgStatus[0]->button(4)->click();
+    window.btnSaveClick();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    const auto saved = RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVCLA WHERE [Claim Number] = ?"), {claim});
+    EXPECT_EQ(saved->text(QStringLiteral("Claim Status 1")), QStringLiteral("4"));
+    EXPECT_EQ(saved->money(QStringLiteral("Amount")), Currency::fromUnits(100));
+    EXPECT_EQ(TcpQuery::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM KVWRK WHERE [Claim] = ?"), {claim}).toInt(), 1);
+
+    // The list's Edit: the window opens modally on the current claim.
+    TformClaimList list(*session, ClaimCreation::Mode::Claims);
+    list.excludeDone()->setChecked(false);
+    ASSERT_TRUE(list.grid()->goToKey(QString::number(claim)));
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (auto* w = qobject_cast<TformClaimEdit*>(QApplication::activeModalWidget())) {
+            opened = w->windowTitle();
+            w->reject();
+        }
+    });
+    list.findChild<QPushButton*>(QStringLiteral("btnEdit"))->click();
+    EXPECT_EQ(opened, QStringLiteral("Claim: %1").arg(claim));
+
+    TcpQuery::exec(db(), QStringLiteral("DELETE FROM KVCLA WHERE [Claim Number] = ?"), {claim});
+    boxes.expectError(QStringLiteral("Claim key %1 not found").arg(claim));
+    list.edit();
+    boxes.verify();
+}
+
+// The filter dialog shows the list's conditions, refuses a date it cannot read with the focus on it,
+// clears with Defaults, and hands over one position's conditions.
+TEST_P(ClaimWindowsTest, FilterDialogRefusesBadDatesAndHandsOverThePosition)
+{
+    ClaimFilter start;
+    start.carrier = QStringLiteral("MED");
+    TformClaimFilter dialog(start, boxes);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("List Only Claims That Match"));
+    EXPECT_EQ(dialog.lucCarrier->text(), QStringLiteral("MED"));
+    EXPECT_TRUE(dialog.ckExcludeDone->isChecked());
+    dialog.edBillingDate->setText(QStringLiteral("13/45/2026"));
+    boxes.expectError(TformClaimFilter::BadDate);
+    dialog.btnApplyClick();
+    boxes.verify();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.focusWidget(), dialog.edBillingDate);
+
+    dialog.clear();
+    EXPECT_EQ(dialog.lucCarrier->text(), QString());
+    EXPECT_FALSE(dialog.ckExcludeDone->isChecked());
+    dialog.rgPosition->button(2)->click();
+    dialog.cbStatus->setCurrentIndex(3);   // Sent
+    dialog.ckExcludeDone->setChecked(true);
+    dialog.edBillingDate->setText(QStringLiteral("05/02/2026"));
+    saveShot(dialog, QStringLiteral("TformClaimFilter"));
+    dialog.btnApplyClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const ClaimFilter f = dialog.filter();
+    EXPECT_EQ(f.position, 2);
+    EXPECT_EQ(f.status, 3);
+    EXPECT_EQ(f.billingDate, QDate(2026, 5, 2));
+    EXPECT_TRUE(f.excludeDone);
 }
 
 TM_ENGINE_TEST_SUITE(ClaimWindowsTest);

@@ -3,15 +3,26 @@
 #include "DepositEntry.h"
 #include "DepositFixture.h"
 #include "DepositList.h"
+#include "CsvWriter.h"
+#include "GridReport.h"
 #include "GuiApplication.h"
 #include "ListGrid.h"
 #include "PostingRules.h"
+#include "SchemaTable.h"
+#include "Settings.h"
+#include "TformClaimPrint.h"
 
 #include "TcpQuery.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -144,6 +155,18 @@ TEST_P(DepositWindowsTest, TheApplicationDialogsDetailPrintAndExport)
     app->refresh();
     ASSERT_EQ(grid->rowCount(), 1);
 
+    // The popup names the row's rejection code.
+    auto popup = [&](int row) {
+        QMenu menu;
+        QStringList commands;
+        if (app->fillMenu(menu, row))
+            for (const QAction* a : menu.actions())
+                commands << a->text();
+        return commands;
+    };
+    EXPECT_TRUE(popup(0).contains(QStringLiteral("Claim Rejection Message: (new)"))) << popup(0).join(u'|').toStdString();
+    EXPECT_TRUE(popup(5).isEmpty());
+
     grid->setCurrentCell(0, column(grid, QStringLiteral("Payment")));
     app->quickApply();
     EXPECT_EQ(grid->item(0, column(grid, QStringLiteral("Payment")))->text(), QStringLiteral("-80.00"));
@@ -152,6 +175,13 @@ TEST_P(DepositWindowsTest, TheApplicationDialogsDetailPrintAndExport)
     app->logic().setRejection(a, QStringLiteral("CO45"));
     app->refresh();
     EXPECT_EQ(grid->item(0, column(grid, QStringLiteral("Rejection")))->text(), QStringLiteral("CO45"));
+    EXPECT_TRUE(popup(0).contains(QStringLiteral("Claim Rejection Message: CO45"))) << popup(0).join(u'|').toStdString();
+    if (!qEnvironmentVariable("TOLLMARK_SHOTS").isEmpty()) {
+        QMenu menu;
+        app->fillMenu(menu, 0);
+        saveShot(menu, QStringLiteral("payment-application-popup"));
+        menu.hide();
+    }
     saveShot(*app, QStringLiteral("payment-application-quick-apply"));
 
     TformViewSoFar soFar(app->logic().viewSoFar());
@@ -172,6 +202,19 @@ TEST_P(DepositWindowsTest, TheApplicationDialogsDetailPrintAndExport)
     EXPECT_EQ(detail->windowTitle(), QStringLiteral("Deposit Detail"));
     EXPECT_EQ(detail->grid()->rowCount(), 4);   // the payment and the write-off, each with its charge
     saveShot(*detail, QStringLiteral("deposit-detail"));
+    // Print Grid: the grid's rows and texts, as CSV from the same document.
+    QWidget* printed = detail->printGrid();
+    ASSERT_TRUE(printed);
+    saveShot(*printed, QStringLiteral("deposit-detail-print-grid"));
+    delete printed;
+    const QString gridCsv = dir.filePath(QStringLiteral("detail.csv"));
+    ASSERT_TRUE(CsvWriter::save(GridReport::document(*session, QStringLiteral("Deposit Detail"), *detail->grid()->model()), gridCsv));
+    QFile g(gridCsv);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    const QStringList csvLines = QString::fromUtf8(g.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(csvLines.size(), 1 + detail->grid()->rowCount());
+    EXPECT_TRUE(csvLines[0].startsWith(detail->grid()->horizontalHeaderItem(0)->text()));
+    EXPECT_TRUE(csvLines[1].contains(detail->grid()->item(0, 7)->text())) << csvLines[1].toStdString();
     detail->close();
 
     QWidget* report = list.print();
@@ -184,6 +227,69 @@ TEST_P(DepositWindowsTest, TheApplicationDialogsDetailPrintAndExport)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("Medicare EOB,Medicare,Insurance,200.00,120.00")));
     EXPECT_EQ(breaches(), QStringList());
+    boxes.verify();
+}
+
+// A save from the window with the follow-ups on: the secondary's claim the save made ready (and
+// only that one) goes to claim output, whose outcome shows as Print/Send Claims shows it; the
+// patient's remainder statement is printed; the check boxes are kept when the window closes.
+TEST_P(DepositWindowsTest, TheFollowUpsRunAfterTheSaveAndTheChoicesAreKept)
+{
+    // Claim output and the printed statement read the practice's other tables.
+    for (const SchemaTable& t : practiceSchema())
+        if (!db().hasTable(t.def.name))
+            db().createTable(t.def);
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVCAS SET [Print Patient Statements] = ?"), {true});
+    const std::int64_t ready = addClaim(chart, caseNumber, {{"Insurance Carrier 2", "BCB"}, {"Claim Status 2", "1"},
+                                                            {"Secondary Billing Method", "P"}, {"Amount", 100.0}});
+    const std::int64_t untouched = addClaim(chart, caseNumber, {{"Insurance Carrier 2", "BCB"}, {"Claim Status 2", "1"},
+                                                                {"Secondary Billing Method", "P"}, {"Amount", 40.0}});
+    const std::int64_t charge = addCharge(chart, caseNumber, 100.0, {{"Claim Number", ready}});
+    addCharge(chart, caseNumber, 40.0, {{"Claim Number", untouched}, {"Date From", QDate(2026, 4, 1)}});
+    const std::int64_t dep = addDeposit({{"Payment Amount", 80.0}, {"Unapplied Amount", 80.0}});
+    settings->writeString(Settings::dialogKey(QStringLiteral("Claim Print")), QStringLiteral("Folder"), dir.path());
+
+    const auto deposit = PaymentApplication::Deposit::read(*session, dep);
+    ASSERT_TRUE(deposit);
+    TformPaymentApplication w(*session, *deposit);
+    w.pdfPath = [&](const QString& suggested) { return dir.filePath(suggested); };
+    for (const char* name : {"ckBillRemaining", "ckPrintStatement"})
+        w.findChild<QCheckBox*>(QString::fromLatin1(name))->setChecked(true);
+    ASSERT_TRUE(w.choosePatient(chart));
+    w.typeAmount(0, QStringLiteral("Payment"), QStringLiteral("80"));
+    w.grid()->item(0, w.grid()->columnCount() - 1)->setCheckState(Qt::Checked);
+    saveShot(w, QStringLiteral("payment-application-follow-ups"));
+
+    // The claim scrubber holds the sample claim back (it has no provider); its list is closed.
+    QString heldBack;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* held = qobject_cast<TformHeldBackClaims*>(QApplication::activeModalWidget())) {
+            heldBack = held->text->toPlainText();
+            held->reject();
+        }
+    });
+    closer.start(20);
+    boxes.expectInform(QStringLiteral("Billed 0 claims.\n1 claim was held back."));
+    w.save();
+    closer.stop();
+    EXPECT_TRUE(heldBack.contains(QStringLiteral("Claim %1 ").arg(ready))) << heldBack.toStdString();
+    EXPECT_FALSE(heldBack.contains(QStringLiteral("Claim %1 ").arg(untouched)));
+    EXPECT_EQ(claimRow(ready).text("Claim Status 1"), QStringLiteral("6"));
+
+    const std::int64_t statement = transaction(charge).integer("Statement Number");
+    ASSERT_GT(statement, 0);
+    const QString pdf = dir.filePath(QStringLiteral("statement-%1.pdf").arg(statement));
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    if (const QString shots = qEnvironmentVariable("TOLLMARK_SHOTS"); !shots.isEmpty())
+        QFile::copy(pdf, QDir(shots).filePath(QStringLiteral("payment-application-statement.pdf")));
+
+    w.reject();
+    const QString key = Settings::dialogKey(QStringLiteral("Payment Application"));
+    EXPECT_EQ(settings->readString(key, QStringLiteral("Bill Remaining Insurances")), QStringLiteral("1"));
+    EXPECT_EQ(settings->readString(key, QStringLiteral("Print Remainder Statements")), QStringLiteral("1"));
+    EXPECT_EQ(settings->readString(key, QStringLiteral("Show Done Claims")), QStringLiteral("0"));
+    EXPECT_TRUE(breaches().isEmpty()) << breaches().join(u'\n').toStdString();
     boxes.verify();
 }
 
