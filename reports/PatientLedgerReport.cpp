@@ -214,14 +214,13 @@ TableBuilder& PatientLedgerReport::lineTable(ReportBuilder& b, Connection& c, QL
 {
     Connection* connection = &c;
     return b.table()
-        // Weights that fit a full date, the longest type text and an amount in the hundred
-        // thousands on a portrait page; descriptions take what is left.
+        // Type, code and provider as wide as their usual texts; descriptions take what is left.
         .column(QStringLiteral("Date"), ColumnType::Date, 1.3)
         .column(QStringLiteral("Case"), ColumnType::Number, 0.65)
-        .column(QStringLiteral("Type"), ColumnType::Text, 2.0)
-        .column(QStringLiteral("Code"), ColumnType::Text, 1.0)
+        .column(QStringLiteral("Type"), ColumnType::Text, 2.0).sample(QStringLiteral("Insurance Adjustment"))
+        .column(QStringLiteral("Code"), ColumnType::Text, 1.0).sample(QStringLiteral("WITHHOLD"))
         .column(QStringLiteral("Description"), ColumnType::Text, 2.6)
-        .column(QStringLiteral("Provider"), ColumnType::Text, 1.0)
+        .column(QStringLiteral("Provider"), ColumnType::Text, 1.0).sample(QStringLiteral("DR02"))
         .column(QStringLiteral("Amount"), ColumnType::Money, 1.15, true)
         .column(QStringLiteral("Balance"), ColumnType::Money, 1.25)
         .rows([connection, parts, sliceRows, guarantor] {

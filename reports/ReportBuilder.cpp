@@ -13,6 +13,13 @@ TableBuilder& TableBuilder::column(const QString& title, ColumnType type, double
     return *this;
 }
 
+TableBuilder& TableBuilder::sample(const QString& widest)
+{
+    if (!m_table.columns.isEmpty())
+        m_table.columns.last().sample = widest;
+    return *this;
+}
+
 TableBuilder& TableBuilder::align(Align align)
 {
     if (!m_table.columns.isEmpty())

@@ -22,6 +22,7 @@ public:
     TableBuilder& align(Align align);
     TableBuilder& picture(const QString& picture);
     TableBuilder& decimals(int decimals);
+    TableBuilder& sample(const QString& widest);
 
     // Rows from a source of their own (streamed), or added here one by one (kept in memory).
     TableBuilder& rows(RowSource source);

@@ -70,6 +70,7 @@ struct Column {
     bool total = false;            // summed into the subtotal and total rows (money, number)
     QString picture = QStringLiteral("#,##0.00");  // money, as formatNumber() takes it
     int decimals = 0;              // numbers
+    QString sample;                // a usual widest value: the column is this wide (or its heading)
 
     Align alignment() const;
 };

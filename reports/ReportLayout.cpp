@@ -256,19 +256,84 @@ struct ReportLayout::TableState {
     double rowH;
     Sums group, grand;
 
-    TableState(const Table& t, const QRectF& content)
+    TableState(const Table& t, const QRectF& content, const TextMeasure& measure)
         : table(t), rowH(lineHeight(t.role)), group(t.columns.size()), grand(t.columns.size())
     {
-        double weights = 0;
-        for (const Column& c : t.columns)
-            weights += std::max(c.weight, 0.0);
+        w = columnWidths(t, content.width(), measure);
         double at = content.left();
-        for (const Column& c : t.columns) {
-            const double width = weights > 0 ? content.width() * std::max(c.weight, 0.0) / weights : 0;
+        for (const double width : w) {
             x.append(at);
-            w.append(width);
             at += width;
         }
+    }
+
+    // Dates, numbers, money and columns with a sample are as wide as their heading or their
+    // widest usual value, whichever is wider; the other text columns
+    // share the rest of the page by their weights, none narrower than its heading. Rows are read as
+    // the pages fill, so the widths cannot come from the rows themselves. A page too narrow for
+    // that gives every column its weight's share.
+    static QList<double> columnWidths(const Table& t, double width, const TextMeasure& measure)
+    {
+        const qsizetype n = t.columns.size();
+        const double air = 2 * CellPadding + 1.0;
+        QList<double> out(n, 0.0);
+        QList<double> least(n, 0.0);
+        QList<bool> shares(n, false);
+        double weights = 0, fixed = 0, textLeast = 0, textWeights = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const Column& c = t.columns[i];
+            const TextStyle bold{t.role, true, c.alignment()};
+            weights += std::max(c.weight, 0.0);
+            least[i] = measure.width(c.title, bold) + air;
+            if (c.type == ColumnType::Text && c.sample.isEmpty()) {
+                shares[i] = true;
+                textLeast += least[i];
+                textWeights += std::max(c.weight, 0.0);
+                continue;
+            }
+            const QString sample = !c.sample.isEmpty()            ? c.sample
+                                   : c.type == ColumnType::Date  ? QStringLiteral("00/00/0000")
+                                   : c.type == ColumnType::Money ? QStringLiteral("-99,999.99")
+                                                                 : QStringLiteral("99999") + (c.decimals > 0 ? QStringLiteral(".") + QString(c.decimals, u'9') : QString());
+            // Only the sums are bold, and only money and numbers are summed.
+            const TextStyle style{t.role, c.type == ColumnType::Money || c.type == ColumnType::Number, c.alignment()};
+            out[i] = std::max(least[i], measure.width(sample, style) + air);
+            fixed += out[i];
+        }
+        if (weights <= 0)
+            return out;
+        if (fixed + textLeast > width || textWeights <= 0) {
+            for (qsizetype i = 0; i < n; ++i)
+                out[i] = width * std::max(t.columns[i].weight, 0.0) / weights;
+            return out;
+        }
+        // By weight; a column held at its heading's width leaves the others the rest.
+        QList<bool> held(n, false);
+        for (bool again = true; again;) {
+            again = false;
+            double room = width - fixed, parts = 0;
+            for (qsizetype i = 0; i < n; ++i)
+                if (shares[i]) {
+                    if (held[i])
+                        room -= least[i];
+                    else
+                        parts += std::max(t.columns[i].weight, 0.0);
+                }
+            for (qsizetype i = 0; i < n; ++i) {
+                if (!shares[i])
+                    continue;
+                if (held[i]) {
+                    out[i] = least[i];
+                    continue;
+                }
+                out[i] = parts > 0 ? room * std::max(t.columns[i].weight, 0.0) / parts : 0;
+                if (out[i] < least[i]) {
+                    held[i] = true;
+                    again = true;
+                }
+            }
+        }
+        return out;
     }
 
     QRectF cellRect(qsizetype i, double y) const
@@ -282,7 +347,7 @@ struct ReportLayout::TableState {
 void ReportLayout::layTable(const Table& table)
 {
     const QRectF content = m_doc.page.contentRect();
-    TableState t(table, content);
+    TableState t(table, content, m_measure);
     const double headerH = t.rowH + 1.0;
     const double groupH = t.rowH + 1.0;
     const double sumH = t.rowH + 1.0;

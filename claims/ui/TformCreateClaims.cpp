@@ -31,7 +31,6 @@ TformCreateClaims::TformCreateClaims(Session& session, QWidget* parent) : QDialo
 {
     setObjectName(QStringLiteral("TformCreateClaims"));
     setWindowTitle(QStringLiteral("Create Claims"));
-    setFixedSize(474, 376);
 
     auto* outer = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -75,14 +74,12 @@ TformCreateClaims::TformCreateClaims(Session& session, QWidget* parent) : QDialo
     providerRow->addWidget(rbAttending);
     providerRow->addWidget(new QLabel(QStringLiteral("Code(s):"), providerBox));
     providerRow->addWidget(edProvider, 1);
-    outer->addWidget(providerBox);
+    form->addRow(providerBox);
 
-    auto* amountForm = new QFormLayout;
+    // In the same form as the criteria above, so that its field starts where theirs do.
     edAmount = edit(this, "edAmount", 10);
     edAmount->setToolTip(QStringLiteral("Only claims whose total is greater than this amount are made (blank: 0)."));
-    amountForm->addRow(QStringLiteral("Minimum claim amount:"), edAmount);
-    outer->addLayout(amountForm);
-    outer->addStretch();
+    form->addRow(QStringLiteral("Minimum claim amount:"), edAmount);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* create = buttons->addButton(QStringLiteral("Create"), QDialogButtonBox::AcceptRole);
@@ -93,6 +90,8 @@ TformCreateClaims::TformCreateClaims(Session& session, QWidget* parent) : QDialo
     help->setObjectName(QStringLiteral("btnHelp"));
     help->setEnabled(false);
     outer->addWidget(buttons);
+    // As tall as its rows: no empty band above the buttons.
+    setFixedSize(474, sizeHint().height());
     connect(create, &QPushButton::clicked, this, &TformCreateClaims::btnCreateClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     create->setDefault(!session.options().flag(QStringLiteral("Use ENTER for next Field")));

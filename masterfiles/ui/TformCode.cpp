@@ -4,6 +4,8 @@
 #include "Formats.h"
 #include "MessageBoxes.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -75,6 +77,9 @@ TformCode::TformCode(CodeRecordEditor& editor, Connection& c, MessageBoxes& boxe
     for (const CodeTabLayout& tab : table.tabs) {
         auto* page = new QWidget;
         auto* pageLayout = new QVBoxLayout(page);
+        // One label column per page: every group's first column is as wide as the widest first label.
+        QList<QGridLayout*> grids;
+        int firstLabels = 0;
         for (const CodeGroupLayout& g : tab.groups) {
             auto* box = new QGroupBox(g.title, page);
             auto* grid = new QGridLayout(box);
@@ -94,6 +99,8 @@ TformCode::TformCode(CodeRecordEditor& editor, Connection& c, MessageBoxes& boxe
                     auto* label = new QLabel(f.label + (f.required ? QStringLiteral(" *") : QString()) + QStringLiteral(":"), box);
                     label->setBuddy(w);
                     grid->addWidget(label, row, col * 2);
+                    if (col == 0)
+                        firstLabels = std::max(firstLabels, label->sizeHint().width());
                     QWidget* cell = w;
                     if (f.kind == CodeEditorKind::Lookup) {
                         // The code's name beside it, so a typed code can be read.
@@ -115,10 +122,13 @@ TformCode::TformCode(CodeRecordEditor& editor, Connection& c, MessageBoxes& boxe
                     ++row;
                 }
             }
-            for (int i = 0; i < g.columns; ++i)
-                grid->setColumnStretch(i * 2 + 1, 1);
+            // The fields of a row keep together; the room left over goes to the right.
+            grid->setColumnStretch(g.columns * 2 - 1, 1);
+            grids.append(grid);
             pageLayout->addWidget(box);
         }
+        for (QGridLayout* grid : grids)
+            grid->setColumnMinimumWidth(0, firstLabels);
         pageLayout->addStretch(1);
         m_tabs->addTab(page, tab.title);
     }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -125,9 +126,16 @@ TformReportPreview::TformReportPreview(Report::Document document, MessageBoxes& 
             close();
     });
 
+    m_scroll->viewport()->installEventFilter(this);
     const Report::FontMeasure measure;
     m_pages = Report::ReportLayout(m_document, measure).pages();
     resize(900, 800);
+    // A landscape page at the screen's own size is wider than the window: it opens at the page's width.
+    const QSizeF pageMm = m_document.page.pageSize();
+    if (pageMm.width() > pageMm.height()) {
+        m_zoom = 0;
+        m_zoomBox->setCurrentIndex(m_zoomBox->findData(0));
+    }
     showPage(1);
 }
 
@@ -159,11 +167,13 @@ void TformReportPreview::setZoom(int percent)
     render();
 }
 
-void TformReportPreview::resizeEvent(QResizeEvent* event)
+bool TformReportPreview::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    if (m_zoom == 0)
+    // Page Width follows the viewport itself: the window's own resize comes before the scroll
+    // area has laid its viewport out.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && m_zoom == 0)
         render();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TformReportPreview::render()

@@ -50,7 +50,7 @@ public:
     static constexpr const char* SettingsKey = "Report Preview";
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();

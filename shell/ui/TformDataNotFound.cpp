@@ -37,12 +37,14 @@ TformDataNotFound::TformDataNotFound(DataNotFoundPrompt& prompt, QWidget* parent
     m_details = new QLabel(prompt.details().isEmpty() ? QStringLiteral("No further details.") : prompt.details(), this);
     m_details->setObjectName(QStringLiteral("lblDetails"));
     m_details->setWordWrap(true);
-    m_details->setFrameShape(QFrame::StyledPanel);
+    m_details->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_details->setMargin(6);
+    m_details->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_details->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_details->setVisible(prompt.detailsShown());
-    layout->addWidget(m_details);
-    layout->addStretch();
+    // Shown, the details take the window's room below the buttons; hidden, the room stays empty.
+    layout->addWidget(m_details, 1);
+    layout->addStretch(0);
 
     const auto finish = [this](DataNotFoundPrompt::Outcome outcome) {
         m_outcome = outcome;

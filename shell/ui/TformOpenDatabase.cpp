@@ -49,7 +49,10 @@ TformOpenDatabase::TformOpenDatabase(OpenPractice& logic, Settings& settings,
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &TformOpenDatabase::okClicked);
     connect(m_list, &QListWidget::itemPressed, this,
-            [this](QListWidgetItem* item) { m_hint->setText(m_logic.hint(m_list->row(item))); });
+            [this](QListWidgetItem* item) {
+                m_hint->setText(m_logic.hint(m_list->row(item)));
+                m_hint->setVisible(!m_hint->text().isEmpty());
+            });
     connect(remove, &QPushButton::clicked, this, [this] {
         if (m_logic.remove(m_list->currentRow()))
             fill();
@@ -81,6 +84,8 @@ void TformOpenDatabase::fill()
     if (m_list->count() > 0)
         m_list->setCurrentRow(0);
     m_hint->clear();
+    // Out of the way until a practice is picked: the list reaches down to the key row.
+    m_hint->hide();
 }
 
 void TformOpenDatabase::okClicked()

@@ -281,7 +281,8 @@ QWidget* TformOptions::buildAuditPage()
         ++row;
     }
     m_audit->horizontalHeader()->setStretchLastSection(false);
-    m_audit->setColumnWidth(0, 380);
+    // The table names take whatever the two tick columns leave of the grid's width.
+    m_audit->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_audit->setColumnWidth(1, 120);
     m_audit->setColumnWidth(2, 120);
     m_audit->verticalHeader()->setDefaultSectionSize(m_audit->fontMetrics().height() + 8);

@@ -42,7 +42,8 @@ protected:
         t.column(QStringLiteral("Date"), ColumnType::Date).column(QStringLiteral("Description"), ColumnType::Text, 4)
             .column(QStringLiteral("Amount"), ColumnType::Money, 1, true);
         for (int i = 0; i < rows; ++i)
-            t.row({QDate(2026, 1, 1).addDays(i % 300), QStringLiteral("Row number %1 with a description long enough to be cut short at the column's edge").arg(i),
+            t.row({QDate(2026, 1, 1).addDays(i % 300), QStringLiteral("Row number %1 with a description long enough to be cut short at the column's edge, "
+                                                                 "even when that column takes all the width the date and the amount leave free").arg(i),
                    Currency::fromCents(i)});
         t.totals();
         return b.build();

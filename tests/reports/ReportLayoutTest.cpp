@@ -281,3 +281,39 @@ TEST(ReportLayoutTest, ContinuationNotesMarkOnlyThePagesAPartRunsOff)
         EXPECT_EQ(firstText == u"Part A (continued)", page.number > 1 && !last);
     }
 }
+
+TEST(ReportLayoutTest, HeadingsFitTheirColumnsAndTextColumnsTakeTheFreeWidth)
+{
+    // Weights as a report writer sets them, which alone would cut the headings and the description.
+    ReportBuilder b = ledgerLike(QStringLiteral("Widths"));
+    b.table()
+        .column(QStringLiteral("Item"), ColumnType::Number, 1)
+        .column(QStringLiteral("Follow Up"), ColumnType::Date, 2)
+        .column(QStringLiteral("Responsible"), ColumnType::Text, 1)
+        .column(QStringLiteral("Assigned To"), ColumnType::Text, 1)
+        .column(QStringLiteral("Description"), ColumnType::Text, 3)
+        .column(QStringLiteral("Balance"), ColumnType::Money, 2, true)
+        .column(QStringLiteral("Ins. Estimate"), ColumnType::Money, 2, true)
+        .row({1.0, QDate(2026, 12, 1), QStringLiteral("DOEJA000"), QStringLiteral("ANNE"),
+              QStringLiteral("#EFT78847049 Medicare Part B payment"), Currency::fromCents(12550), Currency::fromCents(8000)});
+    const Document d = b.build();
+    const QList<LaidOutPage> pages = layOut(d);
+    ASSERT_EQ(pages.size(), 1);
+    const ApproximateMeasure measure;
+    const auto headings = itemsOf(pages[0], Part::TableHeader);
+    QMap<QString, double> width;
+    for (const PageItem* h : headings)
+        if (h->kind == PageItem::Kind::Text) {
+            EXPECT_LE(measure.width(h->text, h->style), h->rect.width()) << h->text.toStdString();
+            width.insert(h->text, h->rect.width());
+        }
+    ASSERT_EQ(width.size(), 7);
+    // The description gets what the dates and amounts leave: more than its bare weight's share.
+    EXPECT_GT(width[QStringLiteral("Description")], d.page.contentRect().width() * 3 / 12);
+    const PageItem* rule = nullptr;
+    for (const PageItem* h : headings)
+        if (h->kind == PageItem::Kind::Line)
+            rule = h;
+    ASSERT_NE(rule, nullptr);
+    EXPECT_NEAR(rule->rect.right(), d.page.contentRect().right(), 1e-6);
+}

@@ -221,6 +221,14 @@ TEST_P(ShellWindowsTest, OptionsWindowShowsEveryPageAndBringsAFailedCheckForward
         tabs->setCurrentIndex(i);
         openAndClose(window, QStringLiteral("options-%1").arg(i + 1));
     }
+    // The audit grid's columns fill its width: no empty heading area on the right.
+    window.showPage(ProgramOptions::Page::Audit);
+    window.show();
+    QApplication::processEvents();
+    const auto* audit = window.findChild<QTableWidget*>(QStringLiteral("grdAuditTables"));
+    ASSERT_NE(audit, nullptr);
+    EXPECT_EQ(audit->horizontalHeader()->length(), audit->viewport()->width());
+    window.close();
     window.showPage(ProgramOptions::Page::General);
     window.findChild<QSpinBox*>(QStringLiteral("Number_of_Diagnosis"))->setValue(9);
     boxes.expectError(QStringLiteral("The Number of Diagnosis must at least 4 and no more than 8."));

@@ -1,5 +1,7 @@
 #include "TformLoginPasswordManagement.h"
 
+#include "FormFields.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -45,6 +47,7 @@ TformLoginPasswordManagement::TformLoginPasswordManagement(LoginPasswordManageme
     lform->addRow(QStringLiteral("Max &Attempts:"), makeSpin(this, QStringLiteral("edMaxAttempts"), QString()));
     lform->addRow(QStringLiteral("&Disable Period:"), makeSpin(this, QStringLiteral("edDisablePeriod"), QStringLiteral(" minutes")));
     layout->addWidget(lockout);
+    FormFields::alignLabelColumns({pform, lform});
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* save = buttons->addButton(QStringLiteral("&Save"), QDialogButtonBox::AcceptRole);

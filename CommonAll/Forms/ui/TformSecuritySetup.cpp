@@ -26,6 +26,19 @@ QTableWidget* makeGrid(const QStringList& headers, QWidget* parent)
     return grid;
 }
 
+// Columns as wide as their texts and headings with some air on each side; `stretch` takes the rest.
+void fitColumns(QTableWidget* grid, int stretch)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    header->setStretchLastSection(false);
+    grid->resizeColumnsToContents();
+    const int air = grid->fontMetrics().averageCharWidth() * 2;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (c != stretch)
+            grid->setColumnWidth(c, grid->columnWidth(c) + air);
+    header->setSectionResizeMode(stretch, QHeaderView::Stretch);
+}
+
 void setRow(QTableWidget* grid, int row, const QStringList& texts)
 {
     for (int c = 0; c < texts.size(); ++c)
@@ -97,9 +110,9 @@ void TformSecuritySetup::reload(const QString& select)
     m_groups->setRowCount(int(m_groupRows.size()));
     for (int r = 0; r < m_groupRows.size(); ++r)
         setRow(m_groups, r, {m_groupRows[r].id, m_groupRows[r].name, m_groupRows[r].description});
+    fitColumns(m_users, 1);                 // Name
+    fitColumns(m_groups, 2);                // Description
     for (QTableWidget* grid : {m_users, m_groups}) {
-        grid->resizeColumnsToContents();
-        grid->horizontalHeader()->setStretchLastSection(true);
         int row = grid->rowCount() > 0 ? 0 : -1;
         for (int r = 0; r < grid->rowCount(); ++r)
             if (!select.isEmpty() && grid->item(r, 0)->text().compare(select, Qt::CaseInsensitive) == 0)

@@ -1,5 +1,7 @@
 #include "TformUser.h"
 
+#include "FormFields.h"
+
 #include "Clock.h"
 #include "SecuritySession.h"
 #include "SecuritySetup.h"
@@ -122,6 +124,9 @@ TformUser::TformUser(SecuritySession& session, const QString& code, QWidget* par
     cmEnable->setChecked(m_entry.cmEnable);
     cform->addRow(QString(), cmEnable);
     right->addWidget(claims);
+    // Each column of groups keeps one label column.
+    FormFields::alignLabelColumns({form, qform});
+    FormFields::alignLabelColumns({sform, cform});
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* save = buttons->addButton(QStringLiteral("&Save"), QDialogButtonBox::AcceptRole);

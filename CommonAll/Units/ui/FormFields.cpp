@@ -2,7 +2,10 @@
 
 #include "Dates.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -47,6 +50,20 @@ QButtonGroup* radioColumn(QWidget* owner, QGroupBox* box, const QStringList& cap
     }
     layout->addStretch();
     return group;
+}
+
+void alignLabelColumns(const QList<QFormLayout*>& forms)
+{
+    QList<QWidget*> labels;
+    int widest = 0;
+    for (QFormLayout* form : forms)
+        for (int row = 0; row < form->rowCount(); ++row)
+            if (QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole); item && item->widget()) {
+                labels.append(item->widget());
+                widest = std::max(widest, item->widget()->sizeHint().width());
+            }
+    for (QWidget* label : labels)
+        label->setMinimumWidth(widest);
 }
 
 } // namespace FormFields

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QButtonGroup;
+class QFormLayout;
 class QGroupBox;
 class QLineEdit;
 class QWidget;
@@ -20,5 +21,8 @@ QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength, bool upper
 QDate typedDate(const QLineEdit* edit);
 // A column of radio buttons in `box`, one per caption, with the ids given (their places when none).
 QButtonGroup* radioColumn(QWidget* owner, QGroupBox* box, const QStringList& captions, const QList<int>& ids = {});
+// Gives the labels of these forms the widest one's width, so that forms stacked in separate group
+// boxes start their fields at one x.
+void alignLabelColumns(const QList<QFormLayout*>& forms);
 
 } // namespace FormFields

@@ -142,6 +142,10 @@ TEST_P(SecurityWindowsTest, StoredSecretsAreNeverReadBackIntoTheWindow)
 
     TformUser w(session(), QStringLiteral("carol"));
     saveShot(w, QStringLiteral("TformUser_edit"));
+    // The Security Question fields start where the User fields do.
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.field(QStringLiteral("edQuestion"))->mapTo(&w, QPoint()).x(), w.field(QStringLiteral("edCode"))->mapTo(&w, QPoint()).x());
     EXPECT_EQ(w.field(QStringLiteral("edEPrescribingUsername"))->text(), QStringLiteral("carol.erx"));
     const QStringList secrets = {QStringLiteral("Carol123"), QStringLiteral("Springfield"), QStringLiteral("erx12345"),
                                  QStringLiteral("claims-secret")};
@@ -177,6 +181,8 @@ TEST_P(SecurityWindowsTest, SecuritySetupKeepsALevelOneUserAndDeletesAfterAsking
     saveShot(w, QStringLiteral("TformSecuritySetup"));
     ASSERT_EQ(w.usersGrid()->rowCount(), 2);
     EXPECT_EQ(w.groupsGrid()->rowCount(), 1);
+    // Name takes the grid's spare width, not the one-letter Inactive column.
+    EXPECT_GT(w.usersGrid()->columnWidth(1), w.usersGrid()->columnWidth(3));
 
     // The admin deletes herself: asked first, then the closing is refused for want of level 1.
     const int adminRow = w.usersGrid()->item(0, 0)->text() == u"ADMIN" ? 0 : 1;
@@ -233,6 +239,10 @@ TEST_P(SecurityWindowsTest, PasswordManagementWindowChecksItsValuesAndShowsWhatW
     LoginPasswordManagement logic(session());
     TformLoginPasswordManagement w(logic);
     saveShot(w, QStringLiteral("TformLoginPasswordManagement"));
+    // The Lockout spin boxes start where the Passwords ones do.
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.spin(QStringLiteral("edMaxAttempts"))->mapTo(&w, QPoint()).x(), w.spin(QStringLiteral("edRenewalInterval"))->mapTo(&w, QPoint()).x());
     EXPECT_EQ(w.spin(QStringLiteral("edMaxCharacters"))->value(), 75);
 
     w.spin(QStringLiteral("edMinCharacters"))->setValue(1);

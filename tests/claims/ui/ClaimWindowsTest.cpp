@@ -95,6 +95,8 @@ TEST_P(ClaimWindowsTest, CreateClaimsRefusesBadInputOnItsField)
                          : c.field == dialog.lucBegChart ? QString() : c.field == dialog.edInsCarrier ? QStringLiteral("MED,BC") : QString());
     }
     saveShot(dialog, QStringLiteral("TformCreateClaims"));
+    // One label column: the amount starts where the criteria do.
+    EXPECT_EQ(dialog.edAmount->mapTo(&dialog, QPoint()).x(), dialog.edInsCarrier->mapTo(&dialog, QPoint()).x());
     // Good criteria close the dialog with what was typed.
     dialog.edAmount->setText(QStringLiteral("25.50"));
     dialog.findChild<QPushButton*>(QStringLiteral("btnCreate"))->click();

@@ -178,6 +178,12 @@ TEST_P(CodeWindowsTest, EveryListOpensShowsItsRowsAndFindsByCodeAndName)
             ASSERT_NE(key, nullptr);
             EXPECT_TRUE(key->isReadOnly());
             EXPECT_EQ(key->text(), QString::fromUtf8(c.code));
+            // One label column on the first page: the address starts where the key does.
+            if (QWidget* street = window.editorOf(QStringLiteral("Street 1"))) {
+                window.show();
+                QApplication::processEvents();
+                EXPECT_EQ(street->mapTo(&window, QPoint()).x(), key->mapTo(&window, QPoint()).x());
+            }
             for (int i = 0; i < window.tabs()->count(); ++i) {
                 window.tabs()->setCurrentIndex(i);
                 shot(window, QStringLiteral("edit-%1-%2").arg(table->commandId).arg(i + 1));
