@@ -109,7 +109,6 @@ int create(const QStringList& args, QTextStream& out, QTextStream& err)
     const auto parsed = parse(QStringLiteral("create"), args, valued, flags, err);
     if (!parsed)
         return ExitUsage;
-    const QString& folder = parsed->folder;
     const QHash<QString, QString>& options = parsed->options;
 
     ClaimCriteria criteria;
