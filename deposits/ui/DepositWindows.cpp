@@ -137,6 +137,7 @@ TformDepositEntry::TformDepositEntry(Session& session, std::int64_t entryNumber,
         addField(QString::fromLatin1(column), QString::fromLatin1(caption));
     m_unapplied = new QLabel(this);
     m_unapplied->setObjectName(QStringLiteral("lblUnapplied"));
+    m_unapplied->setObjectName(QStringLiteral("lblUnapplied"));
     form->addRow(QStringLiteral("Unapplied Amount:"), m_unapplied);
 
     auto* buttons = new QHBoxLayout;
@@ -204,8 +205,8 @@ void TformDepositEntry::show(const RowData& r)
                                "Take Back Code", "Withhold Code", "Copayment_Code"})
         m_fields.value(QString::fromLatin1(column))->setText(r.text(QString::fromLatin1(column)).trimmed());
     payorChanged();
+    // A new deposit shows what it will leave unapplied too: its payment, as the payment is typed.
     m_unapplied->setText(formatNumber(u"#,##0.00", r.money(QStringLiteral("Unapplied Amount"))));
-    m_unapplied->setVisible(!m_entry->isNew());
 }
 
 void TformDepositEntry::payorChanged()

@@ -52,6 +52,9 @@ TEST_P(DepositWindowsTest, TheEntryWindowRefusesAtTheFieldAndSaves)
     boxes.expectWarning(QStringLiteral("\"12..5\" is not a valid amount.  Enter a number such as 125.00."));
     EXPECT_FALSE(w.save());
     w.field(QStringLiteral("Payment Amount"))->setText(QStringLiteral("250.00"));
+    emit w.field(QStringLiteral("Payment Amount"))->editingFinished();
+    // A new deposit leaves its whole payment unapplied, and says so.
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("lblUnapplied"))->text(), QStringLiteral("250.00"));
     boxes.expectWarning(DepositEntry::NeedPaymentCodeText);   // the code is checked before the payor
     EXPECT_FALSE(w.save());
     EXPECT_EQ(w.focusWidget(), w.field(QStringLiteral("Payment Code")));
