@@ -197,8 +197,8 @@ void printClaimsForChart(Session& session, QWidget* parent, const QString& chart
     {
         BatchProgressWindow progress(QStringLiteral("Create Claims"), parent);
         progress.show();
+        // Each claim the run makes carries its amount and first date of service already.
         made = creation.run(ClaimCriteria{}, progress, chart.trimmed());
-        creation.fillMissingAmounts();
     }
     if (!made.outcome.lastFailure.isEmpty()) {
         session.boxes().error(made.outcome.lastFailure);
