@@ -239,17 +239,10 @@ QList<RowData> ClaimEdit::transactions() const
 
 QList<int> ClaimEdit::sentPositions() const
 {
-    Connection& c = m_session->connection();
     // The claims-manager service takes the practice's claims only.
-    if (m_mode == ClaimCreation::Mode::Estimates || !c.hasTable(QStringLiteral("KVCLU")))
+    if (m_mode == ClaimCreation::Mode::Estimates)
         return {};
-    const auto row = RowQueries::selectOne(
-        c, QStringLiteral("SELECT [Primary Sent], [Secondary Sent], [Tertiary Sent] FROM KVCLA WHERE [Claim Number] = ?"), {m_number});
-    QList<int> sent;
-    for (int p = 1; row && p <= 3; ++p)
-        if (row->flag(ClaimBillingColumns::sent(p)))
-            sent << p;
-    return sent;
+    return Claims::sentPositions(m_session->connection(), m_number);
 }
 
 bool ClaimEdit::sentMayGoOn(const QList<int>& sent)
@@ -286,27 +279,10 @@ QList<std::int64_t> ClaimEdit::onClaim(const QList<std::int64_t>& entries, std::
 
 void ClaimEdit::settle(const QList<std::int64_t>& claims, const QList<int>& sent, bool ready)
 {
-    Connection& c = m_session->connection();
     ClaimCreation amounts(*m_session, m_mode);
     for (const std::int64_t claim : claims)
         amounts.setAmountAndFirstDate(claim);
-    if (sent.isEmpty())
-        return;
-    const auto now = RowQueries::selectOne(c, QStringLiteral("SELECT [Amount], [First Date of Service] FROM KVCLA WHERE [Claim Number] = ?"),
-                                           {m_number});
-    for (const int p : sent) {
-        QList<Value> params{false};
-        QString status;
-        if (ready) {
-            status = QStringLiteral(", [%1] = ?").arg(ClaimStatuses::column(p));
-            params << ClaimStatuses::code(ClaimStatus::ReadyToSend);
-        }
-        TcpQuery::exec(c,
-                       QStringLiteral("UPDATE KVCLA SET [%1] = ?%2, [Date Modified] = ? WHERE [Claim Number] = ?")
-                           .arg(ClaimBillingColumns::sent(p), status),
-                       params + QList<Value>{c.stampNow(), m_number});
-        Claims::queueManagerUpdate(c, m_number, now->date(QStringLiteral("First Date of Service")), now->money(QStringLiteral("Amount")), p);
-    }
+    Claims::tellManager(m_session->connection(), m_number, sent, ready);
 }
 
 int ClaimEdit::move(const QList<std::int64_t>& entries, std::int64_t to, const std::function<bool(TcpTable&)>& eligible)

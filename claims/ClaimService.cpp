@@ -1,5 +1,7 @@
 #include "ClaimService.h"
 
+#include "ClaimBilling.h"
+#include "ClaimStatus.h"
 #include "Connection.h"
 #include "RowQueries.h"
 #include "TcpQuery.h"
@@ -48,6 +50,49 @@ void queueManagerUpdate(Connection& c, std::int64_t claimNumber, const QDate& fi
                    QStringLiteral("INSERT INTO KVCLU ([Claim_Number], [First_Date_of_Service], [Amount], [Payer_Type], "
                                   "[Claim_Status], [Message]) VALUES (?, ?, ?, ?, ?, ?)"),
                    {claimNumber, firstDateOfService, amount, payerType, 9, QString()});
+}
+
+QList<int> sentPositions(Connection& c, std::int64_t claimNumber)
+{
+    QList<int> sent;
+    if (claimNumber <= 0 || !c.hasTable(QStringLiteral("KVCLU")))
+        return sent;
+    const auto row = RowQueries::cachedOne(
+        c, QStringLiteral("SELECT [Primary Sent], [Secondary Sent], [Tertiary Sent] FROM KVCLA WHERE [Claim Number] = ?"), {claimNumber});
+    for (int p = 1; row && p <= 3; ++p)
+        if (row->flag(ClaimBillingColumns::sent(p)))
+            sent << p;
+    return sent;
+}
+
+void tellManager(Connection& c, std::int64_t claimNumber, const QList<int>& positions, bool readyAgain)
+{
+    if (positions.isEmpty())
+        return;
+    const auto now = RowQueries::selectOne(
+        c, QStringLiteral("SELECT [Amount], [First Date of Service] FROM KVCLA WHERE [Claim Number] = ?"), {claimNumber});
+    if (!now)
+        return;
+    for (const int p : positions) {
+        QList<Value> params{false};
+        QString status;
+        if (readyAgain) {
+            status = QStringLiteral(", [%1] = ?").arg(ClaimStatuses::column(p));
+            params << ClaimStatuses::code(ClaimStatus::ReadyToSend);
+        }
+        TcpQuery::exec(c,
+                       QStringLiteral("UPDATE KVCLA SET [%1] = ?%2, [Date Modified] = ? WHERE [Claim Number] = ?")
+                           .arg(ClaimBillingColumns::sent(p), status),
+                       params + QList<Value>{c.stampNow(), claimNumber});
+        queueManagerUpdate(c, claimNumber, now->date(QStringLiteral("First Date of Service")), now->money(QStringLiteral("Amount")), p);
+    }
+}
+
+QList<int> managerUpdate(Connection& c, std::int64_t claimNumber)
+{
+    const QList<int> sent = sentPositions(c, claimNumber);
+    tellManager(c, claimNumber, sent);
+    return sent;
 }
 
 void ClaimChanges::transactionDeleted(std::int64_t claimNumber)

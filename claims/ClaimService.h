@@ -31,6 +31,21 @@ void fillMissingAmountsAndDates(Connection& c);
 void queueManagerUpdate(Connection& c, std::int64_t claimNumber, const QDate& firstDateOfService, Currency amount,
                         int payerType);
 
+// The payer positions (1..3) of a claim sent through the claims-manager service, as on file now;
+// none for a claim not on file or a practice without the service's queue.
+QList<int> sentPositions(Connection& c, std::int64_t claimNumber);
+
+// Tells the claims-manager service that a claim it was sent has changed, within the caller's
+// database transaction: each of `positions` has its sent flag cleared (and its status set back to
+// Ready To Send with `readyAgain`) and gets one queued row with the claim's amount and first date
+// of service as stored now. Cleared flags make a later call for the same claim a no-op until the
+// claim is sent again, so one change is reported once.
+void tellManager(Connection& c, std::int64_t claimNumber, const QList<int>& positions, bool readyAgain = false);
+
+// The update other modules call when they change what a claim stands for (payments and
+// adjustments applied to its charges): every sent position is told, as above. Answers them.
+QList<int> managerUpdate(Connection& c, std::int64_t claimNumber);
+
 // What a save that changed claims' transactions did to the claims.
 struct RefreshReport {
     QList<std::int64_t> updated;   // claims whose amount and first date were brought up to date

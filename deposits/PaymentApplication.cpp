@@ -5,6 +5,7 @@
 #include "CaseAccounts.h"
 #include "CaseEditor.h"
 #include "ClaimBilling.h"
+#include "ClaimService.h"
 #include "ClaimStatus.h"
 #include "Clock.h"
 #include "Connection.h"
@@ -712,6 +713,17 @@ void PaymentApplication::claimDoneCheck(std::int64_t claim, int n, SaveResult& r
     cla.setValue(statusColumn, ClaimStatuses::code(ClaimStatus::Done));
     cla.post();
     result.claimsDone.append(claim);
+    tellClaimsManager(claim);
+}
+
+void PaymentApplication::tellClaimsManager(std::int64_t claim)
+{
+    // The first update of a save clears the claim's sent flags, so later ones would find nothing
+    // to tell: one look per claim and save is enough.
+    if (claim <= 0 || m_managerTold.contains(claim))
+        return;
+    m_managerTold.insert(claim);
+    Claims::managerUpdate(m_s.connection(), claim);
 }
 
 void PaymentApplication::post(ApplyPosting::Poster& poster, const Entry& e, const RowData& charge, SaveResult& result,
@@ -743,7 +755,9 @@ void PaymentApplication::post(ApplyPosting::Poster& poster, const Entry& e, cons
 
     // Payment: an insurance position posts a 0 with Complete to mark itself finished, unless it
     // already is; the guarantor and the attorney post only money.
+    const std::int64_t claim = charge.integer(QStringLiteral("Claim Number"));
     if (!e.payment.isZero() || e.complete) {
+        tellClaimsManager(claim);
         bool make0 = !e.payment.isZero();
         if (n && e.payment.isZero())
             make0 = !charge.flag(QStringLiteral("Insurance %1 Paid").arg(n));
@@ -755,12 +769,19 @@ void PaymentApplication::post(ApplyPosting::Poster& poster, const Entry& e, cons
     if (!e.deductible.isZero())
         make(m_dep.deductibleCode, e.deductible,
              QStringLiteral("Carrier ") + e.payer + QStringLiteral(" Deductible ") + formatNumber(u"$#,##0.00", -e.deductible), false);
-    if (!e.adjustment.isZero())
+    // Payments, adjustments, withholds and take-backs change what a sent claim stands for.
+    if (!e.adjustment.isZero()) {
         make(m_dep.adjustmentCode, e.adjustment, {}, false);
-    if (!e.withhold.isZero())
+        tellClaimsManager(claim);
+    }
+    if (!e.withhold.isZero()) {
         make(m_dep.withholdCode, e.withhold, {}, false);
-    if (!e.takeBack.isZero())
+        tellClaimsManager(claim);
+    }
+    if (!e.takeBack.isZero()) {
         make(m_dep.takeBackCode, e.takeBack, {}, false);
+        tellClaimsManager(claim);
+    }
 
     if (m_dep.insurance() && e.allowedTyped)
         updateAllowedTable(charge, e.allowed);
@@ -772,7 +793,7 @@ void PaymentApplication::post(ApplyPosting::Poster& poster, const Entry& e, cons
                        {e.rejection, e.charge});
     if (m_dep.insurance() && e.complete && n) {
         const int before = int(result.claimsDone.size());
-        claimDoneCheck(charge.integer(QStringLiteral("Claim Number")), n, result);
+        claimDoneCheck(claim, n, result);
         if (int(result.claimsDone.size()) > before)
             position = positionName(n);
     }
@@ -816,6 +837,7 @@ PaymentApplication::SaveResult PaymentApplication::save()
     }
 
     QString position;
+    m_managerTold.clear();
     try {
         TriggersOff triggers(c);
         Transaction tx(c);

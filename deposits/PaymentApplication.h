@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -224,6 +225,7 @@ private:
     std::optional<RowData> caseOf(const RowData& charge) const;
     void post(ApplyPosting::Poster& poster, const Entry& e, const RowData& charge, SaveResult& result, QString& position);
     void claimDoneCheck(std::int64_t claim, int position, SaveResult& result);
+    void tellClaimsManager(std::int64_t claim);
     void updateAllowedTable(const RowData& charge, Currency allowed);
 
     Session& m_s;
@@ -239,4 +241,5 @@ private:
     QList<Entry> m_entries;
     mutable QHash<std::int64_t, RowData> m_cases;
     bool m_claimLocked = false;
+    QSet<std::int64_t> m_managerTold;   // claims the claims-manager service was told about in this save
 };

@@ -13,7 +13,7 @@ void DepositTest::SetUp()
     if (IsSkipped())
         return;
     static const QStringList more = {QStringLiteral("KVDEP"), QStringLiteral("KVCLA"), QStringLiteral("KVINS"),
-                                     QStringLiteral("KVADD")};
+                                     QStringLiteral("KVADD"), QStringLiteral("KVCLU")};
     for (const SchemaTable& t : practiceSchema())
         if (more.contains(t.def.name))
             db().createTable(t.def);

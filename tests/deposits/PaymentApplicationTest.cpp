@@ -159,6 +159,84 @@ TEST_P(PaymentApplicationTest, AClaimIsDoneOnlyWhenAllItsChargesAreComplete)
     boxes.verify();
 }
 
+// Payments, adjustments, withholds and take-backs on a charge of a claim sent through the
+// claims-manager service queue one update row per sent position, once per claim and save, and
+// clear those sent flags; an unsent claim gets none. A failed save queues nothing.
+TEST_P(PaymentApplicationTest, AppliedMoneyOnASentClaimIsQueuedForTheClaimsManager)
+{
+    const struct {
+        const char* name;
+        bool sent1, sent2, sent3;
+        Column column;
+        bool complete;
+    } cases[] = {
+        {"unsent, payment", false, false, false, Column::Payment, false},
+        {"primary sent, payment", true, false, false, Column::Payment, false},
+        {"primary and tertiary sent, adjustment", true, false, true, Column::Adjustment, false},
+        {"secondary sent, withhold", false, true, false, Column::Withhold, false},
+        {"primary sent, take-back", true, false, false, Column::TakeBack, false},
+        {"primary sent, zero payment with Complete", true, false, false, Column::Payment, true},
+    };
+    const std::int64_t dep = addDeposit({{"Payment Amount", 500.0}, {"Unapplied Amount", 500.0}});
+    QList<std::int64_t> claims;
+    QList<std::int64_t> charges;
+    for (const auto& k : cases) {
+        claims << addClaim(chart, caseNumber,
+                           {{"Primary Sent", k.sent1}, {"Secondary Sent", k.sent2}, {"Tertiary Sent", k.sent3},
+                            {"Amount", 100.0 + 10 * claims.size()}, {"First Date of Service", QDate(2026, 3, 1 + int(claims.size()))}});
+        // Two charges on each claim: the claim is told once all the same.
+        charges << addCharge(chart, caseNumber, 100.0, {{"Claim Number", claims.last()}});
+        charges << addCharge(chart, caseNumber, 20.0, {{"Claim Number", claims.last()}});
+    }
+    auto app = open(dep);
+    ASSERT_TRUE(app->choosePatient(chart));
+    auto enter = [&] {
+        for (int i = 0; i < int(std::size(cases)); ++i)
+            for (const std::int64_t charge : {charges[2 * i], charges[2 * i + 1]}) {
+                if (cases[i].complete)
+                    app->setComplete(charge, true);
+                else
+                    ASSERT_TRUE(app->setAmount(charge, cases[i].column, money(5)));
+            }
+    };
+    auto queued = [&] {
+        return RowQueries::selectRows(db(), QStringLiteral("SELECT * FROM KVCLU ORDER BY [Claim_Number], [Payer_Type]"));
+    };
+
+    // The first try fails on an unknown take-back code: no row queued, every flag still set.
+    app->codes().takeBackCode = QStringLiteral("GONE");
+    enter();
+    boxes.expectWarning(QStringLiteral("Code \"GONE\" cannot be found. No transaction can be saved"));
+    boxes.expectInform(PaymentApplication::NothingCreatedText);
+    EXPECT_FALSE(app->save().saved);
+    EXPECT_TRUE(queued().isEmpty());
+    EXPECT_TRUE(claimRow(claims[1]).flag("Primary Sent"));
+
+    app->codes().takeBackCode = QStringLiteral("TB");
+    ASSERT_TRUE(app->save().saved);
+    const QList<RowData> rows = queued();
+    int at = 0;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const bool sent[] = {cases[i].sent1, cases[i].sent2, cases[i].sent3};
+        const RowData claim = claimRow(claims[i]);
+        for (int p = 1; p <= 3; ++p) {
+            EXPECT_FALSE(claim.flag(p == 1 ? "Primary Sent" : p == 2 ? "Secondary Sent" : "Tertiary Sent")) << cases[i].name;
+            if (!sent[p - 1])
+                continue;
+            ASSERT_LT(at, rows.size()) << cases[i].name;
+            const RowData& r = rows[at++];
+            EXPECT_EQ(r.integer("Claim_Number"), claims[i]) << cases[i].name;
+            EXPECT_EQ(r.integer("Payer_Type"), p) << cases[i].name;
+            EXPECT_EQ(r.integer("Claim_Status"), 9) << cases[i].name;
+            EXPECT_EQ(r.money("Amount"), claim.money("Amount")) << cases[i].name;
+            EXPECT_EQ(r.date("First_Date_of_Service"), QDate(2026, 3, 1 + i)) << cases[i].name;
+            EXPECT_TRUE(r.text("Message").trimmed().isEmpty()) << cases[i].name;
+        }
+    }
+    EXPECT_EQ(at, rows.size());
+    boxes.verify();
+}
+
 // The claims the save makes ready for their next payer on paper are the ones "Bill Remaining
 // Insurances Now" hands to claim output: finished for the primary, a secondary carrier billed on
 // paper, its status Ready To Send.
