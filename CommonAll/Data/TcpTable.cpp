@@ -99,7 +99,18 @@ void TcpTable::open()
     if (m_filtered && !m_filterText.isEmpty())
         m_filter.emplace(m_filterText, m_def->fields, m_filterParams, nullptr);
     m_state = State::Browse;
-    first();
+    moveToStart();
+}
+
+void TcpTable::moveToStart()
+{
+    if (m_autoFirst) {
+        first();
+        return;
+    }
+    clearCurrent();
+    m_page.clear();
+    m_pageAtEnd = false;
 }
 
 bool TcpTable::tryOpen()
@@ -589,7 +600,7 @@ void TcpTable::setRange(const QList<Value>& start, const QList<Value>& end)
     m_rangeStart = normalizedKey(start, m_descending);
     m_rangeEnd = normalizedKey(end, !m_descending);
     invalidateQueries();
-    first();
+    moveToStart();
 }
 
 void TcpTable::cancelRange()
@@ -661,7 +672,7 @@ void TcpTable::setFilter(const QString& expression, const QList<Value>& params)
         if (!expression.trimmed().isEmpty())
             m_filter.emplace(expression, m_def->fields, m_filterParams, nullptr);
         invalidateQueries();
-        first();
+        moveToStart();
     }
 }
 
@@ -676,7 +687,7 @@ void TcpTable::setFiltered(bool on)
         m_filtered = on;
         m_filter = std::move(f);
         invalidateQueries();
-        first();
+        moveToStart();
     } else {
         m_filtered = on;
     }

@@ -82,6 +82,10 @@ public:
     // Rows read per query when moving on (0, the default: start small and double, for walks that
     // may stop after a few rows). A list that shows pages of rows reads a page per query.
     void setReadAhead(int rows) { m_readAhead = rows > 0 ? std::min(rows, 4096) : 0; }
+    // true (the default): opening, and changing the range or the filter of an open table, moves to
+    // the first record. A caller that positions the table itself right after (a list seeking its
+    // page) turns it off and saves those reads; the table then has no current record until moved.
+    void setAutoFirst(bool on) { m_autoFirst = on; }
     // The owner recorded for the record locks this table takes; the table itself by default.
     void setLockOwner(const LockOwner* owner) { m_lockOwner = owner ? owner : &m_ownLock; }
     const LockOwner* lockOwner() const { return m_lockOwner; }
@@ -210,6 +214,8 @@ private:
     void postInsert();
     void postEdit();
     void releaseEditLock();
+    // first(), or with auto-first off no current record (after the range or filter changed).
+    void moveToStart();
     [[noreturn]] void lockFailure(LockResult r) const;
 
     Connection& m_c;
@@ -252,6 +258,7 @@ private:
     bool m_pageAtEnd = false;   // the page holds the last rows in its direction
     int m_pageSize = 16;
     int m_readAhead = 0;
+    bool m_autoFirst = true;
 
     // Edit/insert buffer.
     QList<Value> m_buffer;

@@ -91,8 +91,9 @@ std::unique_ptr<TcpTable> ListCursor::openTable(const QString& index) const
     auto t = std::make_unique<TcpTable>(m_c);
     t->setTableName(m_def.table);
     t->setIndexName(index);
-    // The table reads its first row on opening and again when filtered: the range goes first,
-    // so that a filter is never sought through the whole index (one day of 200,000 deposits).
+    // Every read of the list positions the table itself, so opening it and setting its range and
+    // filter read nothing: a new list reads its first page with one query.
+    t->setAutoFirst(false);
     t->open();
     if (m_range)
         t->setRange(m_range->first, m_range->second);
@@ -200,6 +201,8 @@ void ListCursor::seek(const QString& typed)
     clearRows();
     m_atEnd = m_atStart = true;
     if (text.isEmpty() || m_index.isEmpty()) {
+        // The whole first page in the query that finds the first row.
+        m_table->setReadAhead(m_forward);
         m_table->first();
         if (m_table->hasRecord() && !m_table->eof()) {
             fillAround(0);
