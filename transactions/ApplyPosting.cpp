@@ -77,8 +77,12 @@ RowData chargeChanges(const RowData& charge, const Request& r, const QString& ty
     } else if (!isPayment(type)) {
         add(QStringLiteral("Adjustment Amount"));
     } else if (const int n = Payers::carrierNumber(r.payer)) {
-        add(QStringLiteral("Insurance %1 Amount Paid").arg(n));
-        after.set(QStringLiteral("Insurance %1 Paid").arg(n), r.complete);
+        static const QString amountPaid[] = {QStringLiteral("Insurance 1 Amount Paid"), QStringLiteral("Insurance 2 Amount Paid"),
+                                             QStringLiteral("Insurance 3 Amount Paid")};
+        static const QString paid[] = {QStringLiteral("Insurance 1 Paid"), QStringLiteral("Insurance 2 Paid"),
+                                       QStringLiteral("Insurance 3 Paid")};
+        add(amountPaid[n - 1]);
+        after.set(paid[n - 1], r.complete);
     } else if (r.payer == Payers::Attorney) {
         add(QStringLiteral("Attorney Amount Paid"));
         after.set(QStringLiteral("Attorney Paid"), r.complete);
@@ -204,10 +208,11 @@ Result Poster::post(const Request& r)
     TcpTable& trn = m_t->lines;
     trn.append();
     const int dateModified = m_t->field(QStringLiteral("Date Modified"));
-    for (const QString& name : line.columns()) {
-        const int f = m_t->field(name);
+    const QStringList names = line.columns();
+    for (int i = 0; i < names.size(); ++i) {
+        const int f = m_t->field(names[i]);
         if (f >= 0 && f != entryField && f != dateModified)
-            trn.field(f).setValue(line.value(name));
+            trn.field(f).setValue(line.valueAt(i));
     }
     trn.post();
     result.entry = trn.field(entryField).asInteger();

@@ -20,9 +20,29 @@ namespace {
 const QString Amount = QStringLiteral("Amount");
 const QString Type = QStringLiteral("Transaction Type");
 
-QString carrierColumn(int n) { return QStringLiteral("Insurance Carrier #%1").arg(n); }
-QString responsibleColumn(int n) { return QStringLiteral("Insurance %1 Responsible").arg(n); }
-QString paidColumn(int n) { return QStringLiteral("Insurance %1 Paid").arg(n); }
+// The per-position column names, built once: the rules run for every line a save or run posts.
+template <std::size_t N>
+const QString& positionName(const QString (&names)[N], int n)
+{
+    static_assert(N == 3);
+    return names[std::clamp(n, 1, 3) - 1];
+}
+const QString CarrierColumns[] = {QStringLiteral("Insurance Carrier #1"), QStringLiteral("Insurance Carrier #2"),
+                                  QStringLiteral("Insurance Carrier #3")};
+const QString ResponsibleColumns[] = {QStringLiteral("Insurance 1 Responsible"), QStringLiteral("Insurance 2 Responsible"),
+                                      QStringLiteral("Insurance 3 Responsible")};
+const QString PaidColumns[] = {QStringLiteral("Insurance 1 Paid"), QStringLiteral("Insurance 2 Paid"), QStringLiteral("Insurance 3 Paid")};
+const QString AcceptColumns[] = {QStringLiteral("Accept Assignment 1"), QStringLiteral("Accept Assignment 2"),
+                                 QStringLiteral("Accept Assignment 3")};
+const QString CaseAcceptColumns[] = {QStringLiteral("Accept Assignment #1"), QStringLiteral("Accept Assignment #2"),
+                                     QStringLiteral("Accept Assignment #3")};
+const QString DiagnosisFlags[] = {QStringLiteral("Diagnosis 1"), QStringLiteral("Diagnosis 2"), QStringLiteral("Diagnosis 3"),
+                                  QStringLiteral("Diagnosis 4"), QStringLiteral("Diagnosis_5"), QStringLiteral("Diagnosis_6"),
+                                  QStringLiteral("Diagnosis_7"), QStringLiteral("Diagnosis_8")};
+
+const QString& carrierColumn(int n) { return positionName(CarrierColumns, n); }
+const QString& responsibleColumn(int n) { return positionName(ResponsibleColumns, n); }
+const QString& paidColumn(int n) { return positionName(PaidColumns, n); }
 
 // ","+code+"," within ","+list+"," — the carrier lists of a code are comma-separated.
 bool listNames(const QString& list, const QString& code)
@@ -316,16 +336,13 @@ void applyResponsibility(Connection& c, RowData& line, const ResponsibilityConte
     const RowData& code = ctx.code ? *ctx.code : noCode;
     const RowData& cas = ctx.caseRow;
 
-    if (!isCharge(type)) {
-        for (int i = 1; i <= 4; ++i)
-            line.set(QStringLiteral("Diagnosis %1").arg(i), false);
-        for (int i = 5; i <= 8; ++i)
-            line.set(QStringLiteral("Diagnosis_%1").arg(i), false);
-    }
+    if (!isCharge(type))
+        for (const QString& flag : DiagnosisFlags)
+            line.set(flag, false);
 
     for (int n = 1; n <= 3; ++n) {
         line.set(responsibleColumn(n), true);
-        line.set(QStringLiteral("Accept Assignment %1").arg(n), cas.flag(QStringLiteral("Accept Assignment #%1").arg(n)));
+        line.set(positionName(AcceptColumns, n), cas.flag(positionName(CaseAcceptColumns, n)));
     }
     line.set(QStringLiteral("Guarantor Responsible"), true);
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <cstring>
+#include <optional>
 #include <vector>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -161,7 +162,7 @@ public:
         const int t = sqlite3_column_type(m_stmt, c);
         if (t == SQLITE_NULL)
             return {};
-        switch (declFromType(sqlite3_column_decltype(m_stmt, c))) {
+        switch (decl(c)) {
         case Decl::Text: return text(c);
         case Decl::Integer: if (t == SQLITE_INTEGER) return std::int64_t(sqlite3_column_int64(m_stmt, c)); break;
         case Decl::Double: return sqlite3_column_double(m_stmt, c);
@@ -207,11 +208,28 @@ public:
     {
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
+        // The engine may prepare the statement again before the next run (after a change of the
+        // schema): its columns' declared types are looked at afresh then.
+        m_decls.clear();
     }
 
     std::int64_t affectedRows() override { return sqlite3_changes64(m_db); }
 
 private:
+    // A column's declared type, worked out once per run of the statement rather than for every
+    // row read.
+    Decl decl(int c)
+    {
+        if (m_decls.empty())
+            m_decls.assign(std::size_t(sqlite3_column_count(m_stmt)), std::nullopt);
+        if (std::size_t(c) >= m_decls.size())
+            return declFromType(sqlite3_column_decltype(m_stmt, c));
+        std::optional<Decl>& d = m_decls[std::size_t(c)];
+        if (!d)
+            d = declFromType(sqlite3_column_decltype(m_stmt, c));
+        return *d;
+    }
+
     Value text(int c)
     {
         const char* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c));
@@ -254,6 +272,7 @@ private:
 
     sqlite3* m_db;
     sqlite3_stmt* m_stmt;
+    std::vector<std::optional<Decl>> m_decls;
     std::vector<QByteArray> m_text;
 };
 
