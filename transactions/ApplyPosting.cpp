@@ -129,10 +129,13 @@ struct Poster::Tables {
         openTable(lines, QStringLiteral("KVTRN"), QStringLiteral("IDXENTRYNUMBER"));
         openTable(charges, QStringLiteral("KVTRN"), QStringLiteral("IDXENTRYNUMBER"));
         openTable(pax, QStringLiteral("KVPAX"), QStringLiteral("PRIMARY"));
+        for (const char* column : {"Payment Reference", "Charge Reference", "Who Paid", "Payment Amount", "Deposit ID"})
+            paxFields << pax.fieldIndex(QString::fromLatin1(column));
     }
     TcpTable lines;     // the new rows
     TcpTable charges;   // the charge, read and changed under its record lock
     TcpTable pax;
+    QList<int> paxFields;   // the columns an application row is given, in the order post() sets them
     // The codes and cases of one run, read once: a run posts many lines with a few of each.
     QHash<QString, std::optional<RowData>> codes;
     QHash<std::int64_t, RowData> cases;
@@ -219,11 +222,12 @@ Result Poster::post(const Request& r)
 
     TcpTable& pax = m_t->pax;
     pax.append();
-    pax.setValue(QStringLiteral("Payment Reference"), result.entry);
-    pax.setValue(QStringLiteral("Charge Reference"), r.chargeEntry);
-    pax.setValue(QStringLiteral("Who Paid"), isPayment(type) ? r.payer : QString());
-    pax.setValue(QStringLiteral("Payment Amount"), r.amount);
-    pax.setValue(QStringLiteral("Deposit ID"), r.depositId);
+    const QList<int>& pf = m_t->paxFields;
+    pax.field(pf[0]).setValue(result.entry);
+    pax.field(pf[1]).setValue(r.chargeEntry);
+    pax.field(pf[2]).setValue(isPayment(type) ? r.payer : QString());
+    pax.field(pf[3]).setValue(r.amount);
+    pax.field(pf[4]).setValue(r.depositId);
     pax.post();
 
     result.charge = chargeChanges(charge, r, type);

@@ -133,6 +133,7 @@ void ListCursor::ensureTable()
             map->insert(f.toUpper(), int(m_readFields.size()));
             m_readFields << at;
         }
+        m_keyAt = m_def.keyField.isEmpty() ? -1 : map->value(m_def.keyField.toUpper(), -1);
         m_fieldMap = map;
     }
 }
@@ -145,8 +146,8 @@ ListRow ListCursor::readCurrent() const
     r.m_values.reserve(m_readFields.size());
     for (int at : m_readFields)
         r.m_values << m_table->field(at).value();
-    if (!m_def.keyField.isEmpty())
-        r.key = r.value(m_def.keyField).toString().trimmed();
+    if (m_keyAt >= 0)
+        r.key = r.m_values.at(m_keyAt).toString().trimmed();
     return r;
 }
 
@@ -154,7 +155,8 @@ bool ListCursor::remember(const ListRow& row)
 {
     if (row.key.isEmpty())
         return true;
-    const QString k = row.key.toUpper();
+    // Most keys (numbers, codes) are upper case already: no copy for them.
+    const QString k = row.key.isUpper() ? row.key : row.key.toUpper();
     if (m_keys.contains(k))
         return false;
     m_keys.insert(k);

@@ -179,6 +179,7 @@ private:
     std::unique_ptr<TcpTable> m_table;
     std::shared_ptr<const QHash<QString, int>> m_fieldMap;
     QList<int> m_readFields;           // table field indexes, in the order of m_fieldMap
+    int m_keyAt = -1;                  // the key field's place in a row, -1 without a key field
 
     QList<ListRow> m_rows;
     QSet<QString> m_keys;              // upper-cased keys of m_rows
