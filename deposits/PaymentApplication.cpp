@@ -692,6 +692,8 @@ void PaymentApplication::claimDoneCheck(std::int64_t claim, int n, SaveResult& r
         {claim, false});
     if (!open.isEmpty())
         return;
+    // A finished claim that was sent is told too (a no-op when the payment part already told it).
+    tellClaimsManager(claim);
     // The next payer is billed on paper and its claim is Ready To Send: "Bill Remaining
     // Insurances Now" prints it after the save.
     if (n < 3) {
@@ -713,7 +715,6 @@ void PaymentApplication::claimDoneCheck(std::int64_t claim, int n, SaveResult& r
     cla.setValue(statusColumn, ClaimStatuses::code(ClaimStatus::Done));
     cla.post();
     result.claimsDone.append(claim);
-    tellClaimsManager(claim);
 }
 
 void PaymentApplication::tellClaimsManager(std::int64_t claim)

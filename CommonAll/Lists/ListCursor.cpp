@@ -157,10 +157,10 @@ bool ListCursor::remember(const ListRow& row)
         return true;
     // Most keys (numbers, codes) are upper case already: no copy for them.
     const QString k = row.key.isUpper() ? row.key : row.key.toUpper();
-    if (m_keys.contains(k))
-        return false;
+    // One hash lookup: the set grows exactly when the key is new.
+    const qsizetype before = m_keys.size();
     m_keys.insert(k);
-    return true;
+    return m_keys.size() != before;
 }
 
 void ListCursor::clearRows()
