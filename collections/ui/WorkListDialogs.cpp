@@ -247,6 +247,7 @@ TformListOnly::TformListOnly(const WorkListFilter& f, QWidget* parent) : QDialog
     m_users = radios(this, usersBox, {QStringLiteral("All Users"), QStringLiteral("Selected Users")}, true);
     m_userCodes = lineEdit(usersBox, QStringLiteral("edUsers"), 200);
     m_userCodes->setPlaceholderText(QStringLiteral("user codes, separated by commas"));
+    m_userCodes->setMinimumWidth(m_userCodes->fontMetrics().horizontalAdvance(m_userCodes->placeholderText()) + 24);
     usersBox->layout()->addWidget(m_userCodes);
     outer->addWidget(usersBox);
     auto* form = new QFormLayout;
