@@ -54,6 +54,7 @@ void ListCursor::setIndex(const QString& tag)
     if (tag.compare(m_index, Qt::CaseInsensitive) == 0 && !tag.isEmpty())
         return;
     m_index = tag;
+    m_reversed = false;
     m_sortField.clear();
     for (const ListColumn& c : m_def.columns)
         if (!c.computed() && c.sortIndex.compare(tag, Qt::CaseInsensitive) == 0) {
@@ -91,6 +92,7 @@ std::unique_ptr<TcpTable> ListCursor::openTable(const QString& index) const
     auto t = std::make_unique<TcpTable>(m_c);
     t->setTableName(m_def.table);
     t->setIndexName(index);
+    t->setReversed(m_reversed);
     // The table reads its first row on opening and again when filtered: the range goes first,
     // so that a filter is never sought through the whole index (one day of 200,000 deposits).
     t->open();
@@ -432,11 +434,30 @@ bool ListCursor::sortBy(const QString& field, int currentRow)
         return false;
     }
     const std::int64_t keep = currentRow >= 0 && currentRow < m_rows.size() ? m_rows[currentRow].bookmark : -1;
+    const bool again = m_sortField.compare(column->field, Qt::CaseInsensitive) == 0;
+    m_reversed = again && m_def.reverseOnRepeat ? !m_reversed : false;
     m_index = column->sortIndex;
     m_sortField = column->field;
     dropTable();
     if (keep < 0 || !seekBookmark(keep))
         seek(QString());
+    return true;
+}
+
+bool ListCursor::restoreSort(const QString& field, bool reversed)
+{
+    if (field.trimmed().isEmpty()) {
+        m_index.clear();
+        setIndex(m_def.defaultIndex);
+        return true;
+    }
+    const ListColumn* column = m_def.column(field);
+    if (!column || column->computed() || column->sortIndex.isEmpty())
+        return false;
+    m_index = column->sortIndex;
+    m_sortField = column->field;
+    m_reversed = reversed;
+    dropTable();
     return true;
 }
 
