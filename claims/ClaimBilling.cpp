@@ -78,6 +78,23 @@ QList<std::int64_t> ClaimBilling::candidates(const ClaimBillingRequest& request)
     return claims;
 }
 
+QList<ClaimOut::Claim> ClaimBilling::ready(const ClaimBillingRequest& request, QList<HeldBackClaim>& heldBack)
+{
+    ClaimReader reader(m_session.connection());
+    const ClaimScrubber scrubber(m_session.clock().now().date(), request.method == QLatin1String("E"));
+    QList<ClaimOut::Claim> out;
+    for (const std::int64_t number : candidates(request)) {
+        auto claim = reader.read(number, request.position);
+        if (!claim)
+            continue;
+        if (const auto reason = scrubber.check(*claim))
+            heldBack << HeldBackClaim{number, claim->patient.chart, *reason};
+        else
+            out << std::move(*claim);
+    }
+    return out;
+}
+
 QStringList ClaimBilling::receivers(const ClaimBillingRequest& request)
 {
     QList<Value> params;

@@ -50,6 +50,9 @@ public:
 
     // The claims the run would take, in claim-number order.
     QList<std::int64_t> candidates(const ClaimBillingRequest& request);
+    // Those claims read as the run reads them and scrubbed as it does, with nothing written: the
+    // ones it would bill, and the ones it would hold back with their reasons.
+    QList<ClaimOut::Claim> ready(const ClaimBillingRequest& request, QList<HeldBackClaim>& heldBack);
     // The EMC receivers of those claims (upper case, blank left out), for the electronic files.
     QStringList receivers(const ClaimBillingRequest& request);
     // The held-back list as text: one line per claim ("Claim 12 (SMITHJO0): reason").

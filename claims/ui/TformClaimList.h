@@ -8,6 +8,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class ListGrid;
@@ -45,6 +46,8 @@ public:
     void note();
     void printSend();
     void reprint();
+    // "Print Grid": the list as filtered and sorted in the report preview; nullptr without the right.
+    QWidget* printGrid();
     void refresh();
 
 private:
@@ -52,6 +55,8 @@ private:
     // after the refusal's message.
     std::optional<bool> patientFree(std::int64_t claim);
     QList<std::int64_t> selectedClaims(const QString& current);
+    // Re-reads the list on the claim that was current, once claims were billed.
+    std::function<void()> afterBilling(const QString& current);
 
     Session& m_session;
     ClaimList m_list;
