@@ -23,6 +23,7 @@ struct ClaimBillingRequest {
     QString method = QStringLiteral("P");   // "P" paper or "E" electronic
     QString receiver;                  // electronic: only claims for this receiver (blank: all)
     QList<std::int64_t> only;          // when not empty: only these claims (reprint, print from entry)
+    bool estimates = false;            // the estimate claims (KVCLAE over KVTRNE)
 };
 
 struct HeldBackClaim {

@@ -48,6 +48,8 @@ std::optional<QString> ClaimPrintSend::check(const Choice& choice)
 {
     if (choice.method == Method::ClaimsManager)
         return QString::fromLatin1(ClaimsManagerAbsent);
+    if (choice.estimates && choice.method != Method::Paper)
+        return QString::fromLatin1(EstimatesOnPaper);
     if (choice.method == Method::Electronic) {
         if (choice.receiver.trimmed().isEmpty())
             return QString::fromLatin1(NoReceiver);
@@ -74,6 +76,7 @@ ClaimBillingResult ClaimPrintSend::run(const Choice& choice, BatchProgress& prog
     request.position = choice.position;
     request.method = choice.method == Method::Electronic ? QStringLiteral("E") : QStringLiteral("P");
     request.only = choice.only;
+    request.estimates = choice.estimates;
     ClaimBilling billing(m_session);
     if (choice.method == Method::Electronic) {
         s.writeString(QString::fromLatin1(ReceiverKey), QStringLiteral("Receiver"), choice.receiver.trimmed().toUpper());
@@ -112,6 +115,7 @@ ClaimPrintSend::PaperPreview ClaimPrintSend::preview(const Choice& choice)
     request.position = choice.position;
     request.method = QStringLiteral("P");
     request.only = choice.only;
+    request.estimates = choice.estimates;
     PaperPreview out;
     const QList<ClaimOut::Claim> claims = ClaimBilling(m_session).ready(request, out.heldBack);
     for (const ClaimOut::Claim& c : claims)

@@ -27,6 +27,7 @@ public:
         // a printer (no file: `save` paints the pages on it).
         QString pdfFile;
         bool toPrinter = false;
+        bool estimates = false;     // the estimate claims: paper forms only
     };
     // The paper forms a run would produce, before anything is billed.
     struct PaperPreview {
@@ -43,6 +44,8 @@ public:
         "Transmitting through the Claims Manager service is not available in this version of the program.";
     static inline const char* const NoReceiver = "Select an Electronic Claim Receiver.";
     static inline const char* const NoFolder = "Select the folder the claims are written to.";
+    static inline const char* const EstimatesOnPaper =
+        "Estimate claims are printed on paper; sending them electronically is not available in this version of the program.";
     static inline const char* const NothingToPrint = "There are no claims Ready To Send on paper for this payer.";
 
     ClaimPrintSend(Session& session, QString programFolder);

@@ -24,8 +24,10 @@ QString col(const char* name) { return QString::fromLatin1(name); }
 
 } // namespace
 
-ClaimReader::ClaimReader(Connection& c) : m_c(c)
+ClaimReader::ClaimReader(Connection& c, bool estimates) : m_c(c), m_estimates(estimates)
 {
+    const QString claims = estimates ? QStringLiteral("KVCLAE") : QStringLiteral("KVCLA");
+    const QString transactions = estimates ? QStringLiteral("KVTRNE") : QStringLiteral("KVTRN");
     // Each lookup compares the expression its index is on, so that it is a seek on either engine.
     // Only the columns the outputs use: cases and transactions are wide tables.
     auto byKey = [&](const char* table, const QString& columns, const char* column, bool upper) {
@@ -52,9 +54,14 @@ ClaimReader::ClaimReader(Connection& c) : m_c(c)
     m_caseSql = byKey("KVCAS", caseColumns.join(QStringLiteral(", ")), "Case Number", false);
     m_linesSql = QStringLiteral("SELECT [Entry Number], [Date From], [Date To], [Procedure Code], [Modifier 1], [Modifier 2], [Modifier 3], "
                                 "[Modifier 4], [Place of Service], [Units], [Amount], [Diagnosis 1], [Diagnosis 2], [Diagnosis 3], "
-                                "[Diagnosis 4], [Diagnosis_5], [Diagnosis_6], [Diagnosis_7], [Diagnosis_8] FROM KVTRN WHERE %1 = ? AND ")
-                     .arg(RowQueries::keyColumn(c, QStringLiteral("KVTRN"), QStringLiteral("Claim Number"))) +
+                                "[Diagnosis 4], [Diagnosis_5], [Diagnosis_6], [Diagnosis_7], [Diagnosis_8] FROM %2 WHERE %1 = ? AND ")
+                     .arg(RowQueries::keyColumn(c, transactions, QStringLiteral("Claim Number")), transactions) +
                  TransactionTypes::sql(TransactionTypes::Class::Charge) + QStringLiteral(" ORDER BY [Date From], [Entry Number]");
+    m_claimSql = QStringLiteral("SELECT [Chart Number], [Case Number], [EMC Receiver %1], [Frequency_Type], [Date Created], [Provider], [Facility], "
+                                "[Insurance Carrier 1], [Insurance Carrier 2], [Insurance Carrier 3], [Diagnosis Code 1], [Diagnosis Code 2], "
+                                "[Diagnosis Code 3], [Diagnosis Code 4], [Diagnosis_Code5], [Diagnosis_Code6], [Diagnosis_Code7], [Diagnosis_Code8] "
+                                "FROM %2 WHERE [Claim Number] = ?")
+                     .arg(QStringLiteral("%1"), claims);
 }
 
 const RowData& ClaimReader::cachedRow(QHash<QString, RowData>& cache, const QString& sql, const QString& key)
@@ -138,14 +145,7 @@ void ClaimReader::fillPayer(Payer& payer, const RowData& caseRow, const QString&
 
 std::optional<Claim> ClaimReader::read(std::int64_t claimNumber, int position)
 {
-    const auto cla = RowQueries::cachedOne(
-        m_c,
-        QStringLiteral("SELECT [Chart Number], [Case Number], [EMC Receiver %1], [Frequency_Type], [Date Created], [Provider], [Facility], "
-                       "[Insurance Carrier 1], [Insurance Carrier 2], [Insurance Carrier 3], [Diagnosis Code 1], [Diagnosis Code 2], "
-                       "[Diagnosis Code 3], [Diagnosis Code 4], [Diagnosis_Code5], [Diagnosis_Code6], [Diagnosis_Code7], [Diagnosis_Code8] "
-                       "FROM KVCLA WHERE [Claim Number] = ?")
-            .arg(position),
-        {claimNumber});
+    const auto cla = RowQueries::cachedOne(m_c, m_claimSql.arg(position), {claimNumber});
     if (!cla)
         return std::nullopt;
     Claim claim;
@@ -250,7 +250,7 @@ std::optional<Claim> ClaimReader::read(std::int64_t claimNumber, int position)
         claim.lines << l;
     }
     st.reset();
-    if (position > 1)
+    if (position > 1 && !m_estimates)
         readEarlierPayers(claim);
     return claim;
 }

@@ -31,9 +31,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-const QString TformClaimList::OutputNotBuilt =
-    QStringLiteral("Printing estimate claims is not built yet in this version of the program.");
-
 TformClaimList::TformClaimList(Session& session, ClaimCreation::Mode mode, QWidget* parent)
     : QWidget(parent), m_session(session), m_list(session, mode)
 {
@@ -246,15 +243,14 @@ void TformClaimList::note()
 
 void TformClaimList::printSend()
 {
-    if (!m_session.allowed(PermissionItems::PrintClaims))
+    const bool estimates = m_list.mode() == ClaimCreation::Mode::Estimates;
+    if (!m_session.allowed(estimates ? PermissionItems::PrintEstimateClaims : PermissionItems::PrintClaims))
         return;
-    if (m_list.mode() == ClaimCreation::Mode::Estimates) {
-        m_session.boxes().inform(OutputNotBuilt);
-        return;
-    }
     const QString current = m_grid->currentKey();
     ClaimPrintSend logic(m_session, QCoreApplication::applicationDirPath());
     TformClaimPrint dialog(m_session, logic, this);
+    if (estimates)
+        dialog.estimatesOnly();
     if (dialog.exec() != QDialog::Accepted)
         return;
     outputClaims(m_session, this, logic, dialog.choice(), afterBilling(current));
@@ -304,10 +300,7 @@ QList<std::int64_t> TformClaimList::selectedClaims(const QString& current)
 
 void TformClaimList::reprint()
 {
-    if (m_list.mode() == ClaimCreation::Mode::Estimates) {
-        m_session.boxes().inform(OutputNotBuilt);
-        return;
-    }
+    const bool estimates = m_list.mode() == ClaimCreation::Mode::Estimates;
     const QString current = m_grid->currentKey();
     const QList<std::int64_t> claims = selectedClaims(current);
     if (claims.isEmpty() || !m_session.allowed(PermissionItems::RebillClaims))
@@ -317,12 +310,14 @@ void TformClaimList::reprint()
     ClaimPrintSend logic(m_session, QCoreApplication::applicationDirPath());
     TformClaimPrint dialog(m_session, logic, this);
     dialog.paperOnly();
+    if (estimates)
+        dialog.estimatesOnly();
     if (dialog.exec() != QDialog::Accepted)
         return;
     ClaimPrintSend::Choice choice = dialog.choice();
     choice.only = claims;
     try {
-        if (const auto refusal = ClaimReprint::putBack(m_session, claims, choice.position)) {
+        if (const auto refusal = ClaimReprint::putBack(m_session, claims, choice.position, estimates)) {
             m_session.boxes().warning(*refusal);
             return;
         }

@@ -19,15 +19,13 @@ class Session;
 
 // "Claim Management" (or its estimate form): the claims a page at a time, Exclude Done, sorting by
 // a column's index, and its commands, Edit among them. Print/Send bills the claims Ready To Send on
-// paper or electronically, or reprinted; the estimate claims' output is not built and says so.
+// paper (through the forms' preview) or electronically, or reprinted; estimate claims on paper.
 class TformClaimList final : public QWidget
 {
     Q_OBJECT
 public:
     TformClaimList(Session& session, ClaimCreation::Mode mode, QWidget* parent = nullptr);
     ~TformClaimList() override;
-
-    static const QString OutputNotBuilt;
 
     ClaimList& list() { return m_list; }
     ListGrid* grid() const { return m_grid; }

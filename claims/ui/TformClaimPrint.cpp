@@ -115,6 +115,15 @@ void TformClaimPrint::paperOnly()
     enableParts();
 }
 
+void TformClaimPrint::estimatesOnly()
+{
+    m_estimates = true;
+    method->button(0)->setChecked(true);
+    method->button(1)->setEnabled(false);
+    method->button(2)->setEnabled(false);
+    enableParts();
+}
+
 void TformClaimPrint::enableParts()
 {
     cbReceiver->setEnabled(method->checkedId() == 1);
@@ -132,6 +141,7 @@ ClaimPrintSend::Choice TformClaimPrint::choice() const
     c.receiver = cbReceiver->currentData().toString();
     c.fullForm = rbFullForm->isChecked();
     c.folder = edFolder->text().trimmed();
+    c.estimates = m_estimates;
     return c;
 }
 

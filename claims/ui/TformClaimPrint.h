@@ -23,6 +23,8 @@ public:
     ClaimPrintSend::Choice choice() const;
     // For a reprint: paper forms only, the payer position chosen with the form.
     void paperOnly();
+    // For the estimate claims: paper forms only, the caption kept; the choice carries the flag.
+    void estimatesOnly();
     void btnOkClick();
 
     QButtonGroup* method;      // ids: 0 Paper, 1 Electronic, 2 Claims Manager
@@ -36,6 +38,7 @@ private:
     void enableParts();
     Session& m_session;
     ClaimPrintSend& m_logic;
+    bool m_estimates = false;
 };
 
 // The claims a run held back, one per line with its reason; the text can be copied or saved.

@@ -5,6 +5,7 @@
 #include "BatchProgress.h"
 
 #include "PdfRenderer.h"
+#include "RowQueries.h"
 #include "Settings.h"
 
 #include <QDir>
@@ -203,6 +204,43 @@ TEST_P(ClaimFormTest, PreviewBillsNothingAndItsOutputBillsExactlyItsClaims)
     EXPECT_EQ(r.files, QStringList{toFile.pdfFile});
     EXPECT_TRUE(QFile::exists(toFile.pdfFile));
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("chosen.pdf")});
+}
+
+// Estimate claims print on the same forms from their own tables; sending them electronically is
+// refused, and the regular claims are not touched.
+TEST_P(ClaimFormTest, EstimateClaimsPrintFromTheirOwnTables)
+{
+    const std::int64_t regular = addReadyClaim(QStringLiteral("SMITHJA0"));
+    const std::int64_t estimate = addReadyClaim(QStringLiteral("JONESAL0"), "P", true);
+    QTemporaryDir out;
+    ClaimPrintSend logic(*session, out.path());
+    ClaimPrintSend::Choice choice;
+    choice.folder = out.path();
+    choice.estimates = true;
+
+    const ClaimPrintSend::PaperPreview preview = logic.preview(choice);
+    ASSERT_EQ(preview.claims, QList<std::int64_t>{estimate});
+    ASSERT_EQ(preview.document.blocks.size(), 1);
+    EXPECT_TRUE(dataTexts(std::get<FormBlock>(preview.document.blocks[0])).contains(QStringLiteral("82947")));
+
+    ClaimPrintSend::Choice toFile = ClaimPrintSend::forPreviewed(choice, preview);
+    toFile.pdfFile = out.filePath(QStringLiteral("estimates.pdf"));
+    SilentProgress quiet;
+    const ClaimBillingResult r =
+        logic.run(toFile, quiet, [](const Report::Document& d, const QString& path, QString* error) { return PdfRenderer::save(d, path, error); });
+    EXPECT_EQ(r.billed, QList<std::int64_t>{estimate});
+    const auto billed = RowQueries::selectOne(db(), QStringLiteral("SELECT [Claim Status 1], [Batch Number 1] FROM KVCLAE WHERE [Claim Number] = ?"),
+                                              {estimate});
+    ASSERT_TRUE(billed);
+    EXPECT_EQ(billed->text(QStringLiteral("Claim Status 1")), QStringLiteral("2"));
+    EXPECT_EQ(billed->integer(QStringLiteral("Batch Number 1")), 1);
+    EXPECT_EQ(RowQueries::selectOne(db(), QStringLiteral("SELECT COUNT(*) AS n FROM KVTRNE WHERE [Billed to Insured 1] = ?"), {true})
+                  ->integer(QStringLiteral("n")), 2);
+    EXPECT_EQ(claim(regular).text(QStringLiteral("Claim Status 1")), QStringLiteral("1"));
+
+    choice.method = ClaimPrintSend::Method::Electronic;
+    choice.receiver = QStringLiteral("CLH");
+    EXPECT_EQ(logic.check(choice), QString::fromLatin1(ClaimPrintSend::EstimatesOnPaper));
 }
 
 TM_ENGINE_TEST_SUITE(ClaimFormTest);

@@ -209,9 +209,6 @@ TEST_P(ClaimWindowsTest, ExcludeDoneIsKeptPerWorkstation)
         TformClaimList window(*session, ClaimCreation::Mode::Estimates);
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Claim Management - Pretreatment Plan/Estimate"));
         window.excludeDone()->setChecked(false);
-        boxes.expectInform(TformClaimList::OutputNotBuilt);
-        window.findChild<QPushButton*>(QStringLiteral("btnReprint"))->click();
-        boxes.verify();
     }
     EXPECT_EQ(settings->readString(Settings::dialogKey(QStringLiteral("Claim Management")), QStringLiteral("Exclude Done")),
               QStringLiteral("0"));
