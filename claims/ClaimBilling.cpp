@@ -153,6 +153,13 @@ ClaimBillingResult ClaimBilling::run(const ClaimBillingRequest& request, ClaimOu
     t.setExactMatch(true);
     t.open();
 
+    // The claim's charges billed (or not) to the position's insured.
+    const QString markSql = QStringLiteral("UPDATE %3 SET [Billed to Insured %1] = ? WHERE %2 = ?")
+                                .arg(n)
+                                .arg(RowQueries::keyColumn(c, transactionTable(request), QStringLiteral("Claim Number")),
+                                     transactionTable(request));
+    const auto markCharges = [&](std::int64_t claim, bool billed) { TcpQuery::exec(c, markSql, {billed, claim}); };
+
     BatchRun run(c, progress, BatchRun::OnFailure::NextUnit);
     run.start(request.method == QLatin1String("E") ? QStringLiteral("Sending Claims") : QStringLiteral("Printing Claims"),
               claims.size());
@@ -203,11 +210,7 @@ ClaimBillingResult ClaimBilling::run(const ClaimBillingRequest& request, ClaimOu
                 t.cancel();
                 throw;
             }
-            TcpQuery::exec(c, QStringLiteral("UPDATE %3 SET [Billed to Insured %1] = ? WHERE %2 = ?")
-                                  .arg(n)
-                                  .arg(RowQueries::keyColumn(c, transactionTable(request), QStringLiteral("Claim Number")),
-                                       transactionTable(request)),
-                           {true, number});
+            markCharges(number, true);
         });
         const bool committed = run.outcome().done > doneBefore;
         if (staged) {
@@ -251,6 +254,10 @@ ClaimBillingResult ClaimBilling::run(const ClaimBillingRequest& request, ClaimOu
             t.setValue(QStringLiteral("Initial Billing Date %1").arg(n), b.initialDate);
             t.setValue(submissions(n), b.submissions);
             t.post();
+            // Charges of a claim billed for the first time were marked by this run; a claim billed
+            // before had them marked already.
+            if (b.submissions.toInt() == 0)
+                markCharges(b.claim, false);
         }
         tx.commit();
         result.billed.clear();
