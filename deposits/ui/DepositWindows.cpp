@@ -127,6 +127,7 @@ TformDepositEntry::TformDepositEntry(Session& session, std::int64_t entryNumber,
     m_fields.insert(QStringLiteral("Check Number"), check);
     form->addRow(m_checkLabel, check);
     addField(QStringLiteral("Payment Amount"), QStringLiteral("Payment Amount:"));
+    m_fields.value(QStringLiteral("Payment Amount"))->setAlignment(Qt::AlignRight);
     addField(QStringLiteral("Deposit Code"), QStringLiteral("Deposit Code:"));
     m_payorLabel = new QLabel(this);
     auto* payor = new QLineEdit(this);
