@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <cstdio>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 std::unique_ptr<Connection> BenchEngine::open(bool create) const
@@ -10,6 +12,46 @@ std::unique_ptr<Connection> BenchEngine::open(bool create) const
     if (name == "pg")
         return Connection::openPostgres(conninfo, schema, create);
     return Connection::openSqlite(sqliteFile, create);
+}
+
+std::int64_t rawQueryRuns(benchmark::State& state, const BenchEngine& e, const QByteArray& sql, const QByteArray& param)
+{
+    std::int64_t sink = 0, rows = 0;
+    const bool bound = !param.isEmpty();
+    if (e.name == "pg") {
+        PGconn* conn = PQconnectdb(e.conninfo.toUtf8().constData());
+        PQclear(PQexec(conn, ("SET search_path TO " + e.schema.toUtf8()).constData()));
+        PQclear(PQprepare(conn, "page", sql.constData(), 0, nullptr));
+        for (auto _ : state) {
+            const char* p[1] = {param.constData()};
+            PGresult* r = PQexecPrepared(conn, "page", bound ? 1 : 0, p, nullptr, nullptr, 0);
+            for (int row = 0; row < PQntuples(r); ++row, ++rows)
+                for (int col = 0; col < PQnfields(r); ++col)
+                    sink += QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)).size();
+            PQclear(r);
+        }
+        PQfinish(conn);
+    } else {
+        sqlite3* db = nullptr;
+        sqlite3_open(e.sqliteFile.toUtf8().constData(), &db);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        for (auto _ : state) {
+            if (bound)
+                sqlite3_bind_text(st, 1, param.constData(), int(param.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                ++rows;
+                for (int col = 0; col < sqlite3_column_count(st); ++col)
+                    sink += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col))
+                                .size();
+            }
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    benchmark::DoNotOptimize(sink);
+    return rows;
 }
 
 std::vector<BenchEngine> benchEngines(const QString& tag)

@@ -42,6 +42,11 @@ public:
     }
 };
 
+// The raw side of a list's page: one prepared query run once per iteration on the engine's own
+// client library, every column of every row read as text. `param`, when not empty, binds the
+// query's one parameter. Answers the rows read over all iterations.
+std::int64_t rawQueryRuns(benchmark::State& state, const BenchEngine& e, const QByteArray& sql, const QByteArray& param = {});
+
 // Console output plus, at the end, one line per pair "<ours> vs <raw>": the ratio of their times.
 // Benchmarks are named "<engine>/<ours>" and "<engine>/<raw>"; pairs are declared up front.
 class RatioReporter : public benchmark::ConsoleReporter

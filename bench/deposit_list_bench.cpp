@@ -13,8 +13,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <cstdio>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -103,42 +101,7 @@ void raw(benchmark::State& state, const BenchEngine* e, Scope scope)
         auto c = e->open(false);
         sql = rawSql(*c, scope);
     }
-    const QByteArray day = Day.toString(Qt::ISODate).toUtf8();
-    std::int64_t sink = 0, rows = 0;
-    if (e->name == "pg") {
-        PGconn* conn = PQconnectdb(e->conninfo.toUtf8().constData());
-        PQclear(PQexec(conn, ("SET search_path TO " + e->schema.toUtf8()).constData()));
-        PQclear(PQprepare(conn, "page", sql.constData(), 0, nullptr));
-        for (auto _ : state) {
-            const char* p[1] = {day.constData()};
-            PGresult* r = PQexecPrepared(conn, "page", scope == Scope::Day ? 1 : 0, p, nullptr, nullptr, 0);
-            for (int row = 0; row < PQntuples(r); ++row, ++rows)
-                for (int col = 0; col < PQnfields(r); ++col)
-                    sink += QString::fromUtf8(PQgetvalue(r, row, col), PQgetlength(r, row, col)).size();
-            PQclear(r);
-        }
-        PQfinish(conn);
-    } else {
-        sqlite3* db = nullptr;
-        sqlite3_open(e->sqliteFile.toUtf8().constData(), &db);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-        for (auto _ : state) {
-            if (scope == Scope::Day)
-                sqlite3_bind_text(st, 1, day.constData(), int(day.size()), SQLITE_TRANSIENT);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                ++rows;
-                for (int col = 0; col < sqlite3_column_count(st); ++col)
-                    sink += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
-                                              sqlite3_column_bytes(st, col))
-                                .size();
-            }
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-    }
-    benchmark::DoNotOptimize(sink);
+    const std::int64_t rows = rawQueryRuns(state, *e, sql, scope == Scope::Day ? Day.toString(Qt::ISODate).toUtf8() : QByteArray());
     if (rows < state.iterations() * DepositList::PageSize)
         state.SkipWithError("the raw query read less than a page");
 }

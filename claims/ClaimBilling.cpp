@@ -48,6 +48,9 @@ struct Before {
     Value status, batch, billingDate, initialDate, submissions;
 };
 
+QString claimTable(const ClaimBillingRequest& r) { return r.estimates ? QStringLiteral("KVCLAE") : QStringLiteral("KVCLA"); }
+QString transactionTable(const ClaimBillingRequest& r) { return r.estimates ? QStringLiteral("KVTRNE") : QStringLiteral("KVTRN"); }
+
 QString condition(const ClaimBillingRequest& r, QList<Value>& params)
 {
     QString where = QStringLiteral("[%1] = ? AND [%2] = ? AND COALESCE([Insurance Carrier %3], '') <> ''")
@@ -68,7 +71,7 @@ QList<std::int64_t> ClaimBilling::candidates(const ClaimBillingRequest& request)
     QList<Value> params;
     const QString where = condition(request, params);
     QList<std::int64_t> claims;
-    RowStream rows(m_session.connection(), QStringLiteral("KVCLA"), QStringLiteral("[Claim Number]"),
+    RowStream rows(m_session.connection(), claimTable(request), QStringLiteral("[Claim Number]"),
                    QStringLiteral("Claim Number"), where, params);
     while (rows.next()) {
         const std::int64_t n = rows.row().integer(QStringLiteral("Claim Number"));
@@ -78,6 +81,23 @@ QList<std::int64_t> ClaimBilling::candidates(const ClaimBillingRequest& request)
     return claims;
 }
 
+QList<ClaimOut::Claim> ClaimBilling::ready(const ClaimBillingRequest& request, QList<HeldBackClaim>& heldBack)
+{
+    ClaimReader reader(m_session.connection(), request.estimates);
+    const ClaimScrubber scrubber(m_session.clock().now().date(), request.method == QLatin1String("E"));
+    QList<ClaimOut::Claim> out;
+    for (const std::int64_t number : candidates(request)) {
+        auto claim = reader.read(number, request.position);
+        if (!claim)
+            continue;
+        if (const auto reason = scrubber.check(*claim))
+            heldBack << HeldBackClaim{number, claim->patient.chart, *reason};
+        else
+            out << std::move(*claim);
+    }
+    return out;
+}
+
 QStringList ClaimBilling::receivers(const ClaimBillingRequest& request)
 {
     QList<Value> params;
@@ -85,7 +105,9 @@ QStringList ClaimBilling::receivers(const ClaimBillingRequest& request)
     QStringList codes;
     for (const RowData& r : RowQueries::selectRows(
              m_session.connection(),
-             QStringLiteral("SELECT DISTINCT UPPER([EMC Receiver %1]) AS [Receiver] FROM KVCLA WHERE %2").arg(request.position).arg(where),
+             QStringLiteral("SELECT DISTINCT UPPER([EMC Receiver %1]) AS [Receiver] FROM %3 WHERE %2")
+                 .arg(request.position)
+                 .arg(where, claimTable(request)),
              params)) {
         const QString code = r.text(QStringLiteral("Receiver")).trimmed();
         if (!code.isEmpty())
@@ -110,7 +132,7 @@ ClaimBillingResult ClaimBilling::run(const ClaimBillingRequest& request, ClaimOu
     ClaimBillingResult result;
     const QList<std::int64_t> claims = candidates(request);
 
-    const Value highest = RowQueries::cachedScalar(c, QStringLiteral("SELECT MAX([Batch Number %1]) FROM KVCLA").arg(n), {});
+    const Value highest = RowQueries::cachedScalar(c, QStringLiteral("SELECT MAX([Batch Number %1]) FROM %2").arg(n).arg(claimTable(request)), {});
     result.batch = (highest.isEmpty() ? 0 : highest.toInt()) + 1;
     const QDateTime at = m_session.clock().now();
     const QDate today = at.date();
@@ -122,14 +144,21 @@ ClaimBillingResult ClaimBilling::run(const ClaimBillingRequest& request, ClaimOu
         return result;
     }
 
-    ClaimReader reader(c);
+    ClaimReader reader(c, request.estimates);
     const ClaimScrubber scrubber(today, request.method == QLatin1String("E"));
     QList<Before> before;
     TcpTable t(c);
-    t.setTableName(QStringLiteral("KVCLA"));
+    t.setTableName(claimTable(request));
     t.setIndexName(QStringLiteral("PRIMARY"));
     t.setExactMatch(true);
     t.open();
+
+    // The claim's charges billed (or not) to the position's insured.
+    const QString markSql = QStringLiteral("UPDATE %3 SET [Billed to Insured %1] = ? WHERE %2 = ?")
+                                .arg(n)
+                                .arg(RowQueries::keyColumn(c, transactionTable(request), QStringLiteral("Claim Number")),
+                                     transactionTable(request));
+    const auto markCharges = [&](std::int64_t claim, bool billed) { TcpQuery::exec(c, markSql, {billed, claim}); };
 
     BatchRun run(c, progress, BatchRun::OnFailure::NextUnit);
     run.start(request.method == QLatin1String("E") ? QStringLiteral("Sending Claims") : QStringLiteral("Printing Claims"),
@@ -181,10 +210,7 @@ ClaimBillingResult ClaimBilling::run(const ClaimBillingRequest& request, ClaimOu
                 t.cancel();
                 throw;
             }
-            TcpQuery::exec(c, QStringLiteral("UPDATE KVTRN SET [Billed to Insured %1] = ? WHERE %2 = ?")
-                                  .arg(n)
-                                  .arg(RowQueries::keyColumn(c, QStringLiteral("KVTRN"), QStringLiteral("Claim Number"))),
-                           {true, number});
+            markCharges(number, true);
         });
         const bool committed = run.outcome().done > doneBefore;
         if (staged) {
@@ -228,6 +254,10 @@ ClaimBillingResult ClaimBilling::run(const ClaimBillingRequest& request, ClaimOu
             t.setValue(QStringLiteral("Initial Billing Date %1").arg(n), b.initialDate);
             t.setValue(submissions(n), b.submissions);
             t.post();
+            // Charges of a claim billed for the first time were marked by this run; a claim billed
+            // before had them marked already.
+            if (b.submissions.toInt() == 0)
+                markCharges(b.claim, false);
         }
         tx.commit();
         result.billed.clear();

@@ -23,6 +23,7 @@ struct ClaimBillingRequest {
     QString method = QStringLiteral("P");   // "P" paper or "E" electronic
     QString receiver;                  // electronic: only claims for this receiver (blank: all)
     QList<std::int64_t> only;          // when not empty: only these claims (reprint, print from entry)
+    bool estimates = false;            // the estimate claims (KVCLAE over KVTRNE)
 };
 
 struct HeldBackClaim {
@@ -50,6 +51,9 @@ public:
 
     // The claims the run would take, in claim-number order.
     QList<std::int64_t> candidates(const ClaimBillingRequest& request);
+    // Those claims read as the run reads them and scrubbed as it does, with nothing written: the
+    // ones it would bill, and the ones it would hold back with their reasons.
+    QList<ClaimOut::Claim> ready(const ClaimBillingRequest& request, QList<HeldBackClaim>& heldBack);
     // The EMC receivers of those claims (upper case, blank left out), for the electronic files.
     QStringList receivers(const ClaimBillingRequest& request);
     // The held-back list as text: one line per claim ("Claim 12 (SMITHJO0): reason").

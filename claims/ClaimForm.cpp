@@ -457,6 +457,8 @@ Output::Output(QString path, Options options, Save save) : m_path(std::move(path
 
 void Output::open(const ClaimRunInfo&)
 {
+    if (m_path.isEmpty())
+        return;   // a printer: `save` paints the pages on it
     const QFileInfo dir(QFileInfo(m_path).absolutePath());
     if (!dir.exists() || !dir.isDir())
         throw ClaimOutputError(QStringLiteral("The output folder %1 does not exist.  No claims were printed.").arg(QDir::toNativeSeparators(dir.filePath())));
@@ -482,6 +484,11 @@ QStringList Output::finish()
     for (const FormBlock& f : m_pages)
         d.blocks << f;
     QString error;
+    if (m_path.isEmpty()) {
+        if (m_save(d, m_path, &error) <= 0)
+            throw ClaimOutputError(QStringLiteral("The claim forms could not be printed. %1").arg(error).trimmed());
+        return {};
+    }
     if (m_save(d, m_path, &error) < 0)
         throw ClaimOutputError(QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(m_path), error));
     return {m_path};

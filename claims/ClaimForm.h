@@ -34,6 +34,7 @@ Report::Document document(const QList<ClaimOut::Claim>& claims, const Options& o
 
 // Paper output of the billing run: the forms of the billed claims as one PDF, written by `save`
 // (the PDF renderer; answers the page count or -1 with the reason) under `path` when the run ends.
+// With an empty path the pages go to a printer chosen beforehand: `save` paints them there.
 class Output final : public ClaimOutput
 {
 public:

@@ -11,6 +11,8 @@ namespace {
 
 const QString ManagementKey = QStringLiteral("Claim Management");
 const QString ExcludeDoneValue = QStringLiteral("Exclude Done");
+const QString OrderByValue = QStringLiteral("ClaimOrderBy");
+const QString ReverseValue = QStringLiteral("ClaimReverseOrderby");
 
 ListColumn column(const char* field, const char* caption, int width, const char* sortIndex = "", bool shown = true)
 {
@@ -87,6 +89,7 @@ ListDefinition ClaimList::definition(ClaimCreation::Mode mode)
     d.window = QStringLiteral("TformClaimList");
     d.grid = QStringLiteral("grdClaims");
     d.keyField = QStringLiteral("Claim Number");
+    d.reverseOnRepeat = true;
     static const char* const methods[] = {"Primary Billing Method", "Secondary Billing Method", "Tertiary Billing Method"};
     static const char* const billDates[] = {"Primary Billing Date", "Secondary Billing Date", "Tertiary Billing Date"};
     d.columns = {column("Claim Number", "Claim Number", 95, "PRIMARY"), column("Chart Number", "Chart Num", 80, "IDXCHARTCASE")};
@@ -137,14 +140,20 @@ void ClaimList::setExcludeDone(bool on)
 
 void ClaimList::loadDefaults(const Settings& settings)
 {
-    setExcludeDone(settings.readString(Settings::dialogKey(ManagementKey), ExcludeDoneValue, QStringLiteral("1"))
-                   == QLatin1String("1"));
+    const QString key = Settings::dialogKey(ManagementKey);
+    setExcludeDone(settings.readString(key, ExcludeDoneValue, QStringLiteral("1")) == QLatin1String("1"));
+    // A kept column the list can no longer sort by leaves the claim-number order.
+    const bool reversed = settings.readString(key, ReverseValue).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    if (!m_cursor.restoreSort(settings.readString(key, OrderByValue), reversed))
+        m_cursor.restoreSort(QString(), false);
 }
 
 void ClaimList::saveDefaults(Settings& settings) const
 {
-    settings.writeString(Settings::dialogKey(ManagementKey), ExcludeDoneValue,
-                         m_filter.excludeDone ? QStringLiteral("1") : QStringLiteral("0"));
+    const QString key = Settings::dialogKey(ManagementKey);
+    settings.writeString(key, ExcludeDoneValue, m_filter.excludeDone ? QStringLiteral("1") : QStringLiteral("0"));
+    settings.writeString(key, OrderByValue, m_cursor.sortField());
+    settings.writeString(key, ReverseValue, m_cursor.reversed() ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
 void ClaimList::refresh() { m_cursor.seek(QString()); }

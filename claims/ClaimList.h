@@ -32,8 +32,9 @@ struct ClaimFilter {
 };
 
 // The rules of the claim list window: the claims (or estimate claims) a page at a time in the
-// order of a chosen index, each payer position's status name and medium, the filter, and Exclude
-// Done kept per workstation under "Defaults\Claim Management" (the other conditions are not kept).
+// order of a chosen index (sorting by the sorted column again reverses it), each payer position's
+// status name and medium, the filter, and Exclude Done and the sort kept per user under
+// "Defaults\Claim Management" (the other conditions are not kept).
 class ClaimList
 {
 public:

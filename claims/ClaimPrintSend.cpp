@@ -48,6 +48,8 @@ std::optional<QString> ClaimPrintSend::check(const Choice& choice)
 {
     if (choice.method == Method::ClaimsManager)
         return QString::fromLatin1(ClaimsManagerAbsent);
+    if (choice.estimates && choice.method != Method::Paper)
+        return QString::fromLatin1(EstimatesOnPaper);
     if (choice.method == Method::Electronic) {
         if (choice.receiver.trimmed().isEmpty())
             return QString::fromLatin1(NoReceiver);
@@ -57,7 +59,8 @@ std::optional<QString> ClaimPrintSend::check(const Choice& choice)
         if (!r->programFile.isEmpty() && ReceiverProgram::resolve(m_programFolder, r->programFile).isEmpty())
             return QString::fromLatin1(ReceiverProgram::MissingMessage);
     }
-    if (choice.folder.trimmed().isEmpty())
+    const bool paperTarget = choice.method == Method::Paper && (choice.toPrinter || !choice.pdfFile.trimmed().isEmpty());
+    if (!paperTarget && choice.folder.trimmed().isEmpty())
         return QString::fromLatin1(NoFolder);
     return std::nullopt;
 }
@@ -73,6 +76,7 @@ ClaimBillingResult ClaimPrintSend::run(const Choice& choice, BatchProgress& prog
     request.position = choice.position;
     request.method = choice.method == Method::Electronic ? QStringLiteral("E") : QStringLiteral("P");
     request.only = choice.only;
+    request.estimates = choice.estimates;
     ClaimBilling billing(m_session);
     if (choice.method == Method::Electronic) {
         s.writeString(QString::fromLatin1(ReceiverKey), QStringLiteral("Receiver"), choice.receiver.trimmed().toUpper());
@@ -94,10 +98,37 @@ ClaimBillingResult ClaimPrintSend::run(const Choice& choice, BatchProgress& prog
         return result;
     }
     const ClaimForm::Options options{choice.fullForm, ClaimForm::savedOffset(s)};
-    const QString pdf = QDir(choice.folder).filePath(
-        QStringLiteral("claims-%1-%2.pdf").arg(choice.position).arg(m_session.clock().now().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    QString pdf;
+    if (!choice.pdfFile.trimmed().isEmpty())
+        pdf = choice.pdfFile.trimmed();
+    else if (!choice.toPrinter)
+        pdf = QDir(choice.folder).filePath(QStringLiteral("claims-%1-%2.pdf")
+                                               .arg(choice.position)
+                                               .arg(m_session.clock().now().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
     ClaimForm::Output output(pdf, options, save);
     return billing.run(request, output, progress);
+}
+
+ClaimPrintSend::PaperPreview ClaimPrintSend::preview(const Choice& choice)
+{
+    ClaimBillingRequest request;
+    request.position = choice.position;
+    request.method = QStringLiteral("P");
+    request.only = choice.only;
+    request.estimates = choice.estimates;
+    PaperPreview out;
+    const QList<ClaimOut::Claim> claims = ClaimBilling(m_session).ready(request, out.heldBack);
+    for (const ClaimOut::Claim& c : claims)
+        out.claims << c.number;
+    out.document = ClaimForm::document(claims, {choice.fullForm, ClaimForm::savedOffset(m_session.settings())});
+    return out;
+}
+
+ClaimPrintSend::Choice ClaimPrintSend::forPreviewed(Choice choice, const PaperPreview& preview)
+{
+    choice.method = Method::Paper;
+    choice.only = preview.claims;
+    return choice;
 }
 
 QString ClaimPrintSend::summary(const ClaimBillingResult& result)

@@ -23,6 +23,17 @@ public:
         bool fullForm = true;    // paper: the whole form, or data for pre-printed forms
         QString folder;          // where the PDF or the 837P file goes
         QList<std::int64_t> only;   // when not empty: only these claims (a reprint)
+        // Paper forms only: the PDF file chosen for them (instead of a new file in the folder), or
+        // a printer (no file: `save` paints the pages on it).
+        QString pdfFile;
+        bool toPrinter = false;
+        bool estimates = false;     // the estimate claims: paper forms only
+    };
+    // The paper forms a run would produce, before anything is billed.
+    struct PaperPreview {
+        Report::Document document;
+        QList<std::int64_t> claims;      // the claims on the forms, in their order
+        QList<HeldBackClaim> heldBack;
     };
     struct Receiver {
         QString code, name, city, programFile;
@@ -33,6 +44,9 @@ public:
         "Transmitting through the Claims Manager service is not available in this version of the program.";
     static inline const char* const NoReceiver = "Select an Electronic Claim Receiver.";
     static inline const char* const NoFolder = "Select the folder the claims are written to.";
+    static inline const char* const EstimatesOnPaper =
+        "Estimate claims are printed on paper; sending them electronically is not available in this version of the program.";
+    static inline const char* const NothingToPrint = "There are no claims Ready To Send on paper for this payer.";
 
     ClaimPrintSend(Session& session, QString programFolder);
 
@@ -46,6 +60,12 @@ public:
     // the new file when it names one. `save` writes the PDF of paper forms.
     ClaimBillingResult run(const Choice& choice, BatchProgress& progress, const ClaimForm::Output::Save& save,
                            QString* programError = nullptr);
+
+    // The forms of the paper claims the choice would bill, read and checked as the run does; a
+    // preview writes nothing. Billing them goes through run() with `only` set to its claims.
+    PaperPreview preview(const Choice& choice);
+    // The choice that bills exactly the previewed claims.
+    static Choice forPreviewed(Choice choice, const PaperPreview& preview);
 
     // "Billed 3 claims in batch 12" and the files, for the message at the end.
     static QString summary(const ClaimBillingResult& result);

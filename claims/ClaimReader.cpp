@@ -52,8 +52,10 @@ struct ClaimReader::CaseRow {
     } policies[3];
 };
 
-ClaimReader::ClaimReader(Connection& c) : m_c(c)
+ClaimReader::ClaimReader(Connection& c, bool estimates) : m_c(c), m_estimates(estimates)
 {
+    const QString claims = estimates ? QStringLiteral("KVCLAE") : QStringLiteral("KVCLA");
+    const QString transactions = estimates ? QStringLiteral("KVTRNE") : QStringLiteral("KVTRN");
     // Each lookup compares the expression its index is on, so that it is a seek on either engine.
     // Only the columns the outputs use: cases and transactions are wide tables.
     auto byKey = [&](const char* table, const QString& columns, const char* column, bool upper) {
@@ -65,8 +67,9 @@ ClaimReader::ClaimReader(Connection& c) : m_c(c)
             QStringLiteral("SELECT [Chart Number], [Case Number], [EMC Receiver %1], [Frequency_Type], [Date Created], [Provider], [Facility], "
                            "[Insurance Carrier 1], [Insurance Carrier 2], [Insurance Carrier 3], [Diagnosis Code 1], [Diagnosis Code 2], "
                            "[Diagnosis Code 3], [Diagnosis Code 4], [Diagnosis_Code5], [Diagnosis_Code6], [Diagnosis_Code7], [Diagnosis_Code8] "
-                           "FROM KVCLA WHERE [Claim Number] = ?")
-                .arg(position);
+                           "FROM %2 WHERE [Claim Number] = ?")
+                .arg(position)
+                .arg(claims);
     const QString address = QStringLiteral("[Street 1], [Street 2], [City], [State], [Zip Code]");
     m_patientSql = byKey("KVPAT",
                          QStringLiteral("[Chart Number], [Last Name], [First Name], [Middle Initial], [Phone 1], [Date of Birth], [Sex], "
@@ -87,8 +90,8 @@ ClaimReader::ClaimReader(Connection& c) : m_c(c)
     m_caseSql = byKey("KVCAS", caseColumns.join(QStringLiteral(", ")), "Case Number", false);
     m_linesSql = QStringLiteral("SELECT [Entry Number], [Date From], [Date To], [Procedure Code], [Modifier 1], [Modifier 2], [Modifier 3], "
                                 "[Modifier 4], [Place of Service], [Units], [Amount], [Diagnosis 1], [Diagnosis 2], [Diagnosis 3], "
-                                "[Diagnosis 4], [Diagnosis_5], [Diagnosis_6], [Diagnosis_7], [Diagnosis_8] FROM KVTRN WHERE %1 = ? AND ")
-                     .arg(RowQueries::keyColumn(c, QStringLiteral("KVTRN"), QStringLiteral("Claim Number"))) +
+                                "[Diagnosis 4], [Diagnosis_5], [Diagnosis_6], [Diagnosis_7], [Diagnosis_8] FROM %2 WHERE %1 = ? AND ")
+                     .arg(RowQueries::keyColumn(c, transactions, QStringLiteral("Claim Number")), transactions) +
                  TransactionTypes::sql(TransactionTypes::Class::Charge) + QStringLiteral(" ORDER BY [Date From], [Entry Number]");
 }
 
@@ -341,7 +344,7 @@ std::optional<Claim> ClaimReader::read(std::int64_t claimNumber, int position)
         claim.lines << l;
     }
     st.reset();
-    if (position > 1)
+    if (position > 1 && !m_estimates)
         readEarlierPayers(claim);
     return claim;
 }

@@ -15,7 +15,9 @@ class Connection;
 class ClaimReader
 {
 public:
-    explicit ClaimReader(Connection& c);
+    // `estimates`: the estimate claims and their transactions (KVCLAE, KVTRNE), which have no
+    // payments of earlier payers to show.
+    explicit ClaimReader(Connection& c, bool estimates = false);
 
     // nullopt when the claim is not on file.
     std::optional<ClaimOut::Claim> read(std::int64_t claimNumber, int position);
@@ -38,6 +40,7 @@ private:
     void readEarlierPayers(ClaimOut::Claim& claim);
 
     Connection& m_c;
+    bool m_estimates;
     QString m_claimSql[3], m_patientSql, m_carrierSql, m_providerSql, m_referringSql, m_caseSql, m_linesSql;
     bool m_practiceRead = false;
     RowData m_practice;

@@ -8,13 +8,13 @@
 
 #include "Session.h"
 
-std::optional<QString> ClaimReprint::putBack(Session& session, const QList<std::int64_t>& claims, int position)
+std::optional<QString> ClaimReprint::putBack(Session& session, const QList<std::int64_t>& claims, int position, bool estimates)
 {
     Connection& c = session.connection();
     const QString method = ClaimBillingColumns::method(position);
     const QString status = ClaimStatuses::column(position);
     TcpTable t(c);
-    t.setTableName(QStringLiteral("KVCLA"));
+    t.setTableName(estimates ? QStringLiteral("KVCLAE") : QStringLiteral("KVCLA"));
     t.setIndexName(QStringLiteral("PRIMARY"));
     t.setExactMatch(true);
     t.open();

@@ -19,6 +19,6 @@ inline const QString EdiSelected =
 // Every claim must be billed on paper for `position` (1..3); otherwise nothing changes and the
 // refusal is returned. The claims change together or not at all: one held by another workstation
 // leaves them all as they were (the engine's lock message is thrown as DataError).
-std::optional<QString> putBack(Session& session, const QList<std::int64_t>& claims, int position);
+std::optional<QString> putBack(Session& session, const QList<std::int64_t>& claims, int position, bool estimates = false);
 
 } // namespace ClaimReprint

@@ -26,7 +26,9 @@ Document document(Session& session, const QString& title, const QAbstractItemMod
     TableBuilder& t = b.table();
     for (int c = 0; c < columns; ++c) {
         const QString heading = model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        qsizetype widest = std::max<qsizetype>(heading.size(), 4);
+        // A wide grid shares the page by what its cells hold: a long heading over short values
+        // ("EDI Receiver 1" over blanks) is what gets cut, not the values.
+        qsizetype widest = rows > 0 ? 4 : std::max<qsizetype>(heading.size(), 4);
         bool right = rows > 0;
         for (int r = 0; r < rows; ++r) {
             const QModelIndex at = model.index(r, c);

@@ -166,7 +166,7 @@ void TcpTable::prepareIndex()
     m_parts.clear();
     m_partSql.clear();
     m_uniqueIndex = true;
-    m_descending = false;
+    m_descending = m_reversed;
     Engine& e = m_c.engine();
     QStringList keyExprs;
     if (!m_indexName.isEmpty()) {
@@ -178,7 +178,7 @@ void TcpTable::prepareIndex()
         for (const IndexPart& p : m_parts)
             m_partSql << e.indexPartSql(*m_def, p);
         m_uniqueIndex = ix->unique;
-        m_descending = ix->descending;
+        m_descending = ix->descending != m_reversed;
         keyExprs = m_partSql;
     }
     if (!m_uniqueIndex || m_indexName.isEmpty())

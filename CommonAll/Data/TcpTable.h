@@ -75,6 +75,9 @@ public:
     // An index tag of the table; empty for the natural (insertion) order.
     void setIndexName(const QString& tag);
     const QString& indexName() const { return m_indexName; }
+    // Reads the index the other way round (a list sorted descending); takes effect on the next open.
+    void setReversed(bool v) { m_reversed = v; }
+    bool reversed() const { return m_reversed; }
     void setDontAddDateModified(bool v) { m_dontAddDateModified = v; }
     bool dontAddDateModified() const { return m_dontAddDateModified; }
     // false (the default): a key seek matches a leading part of a text key.
@@ -234,6 +237,7 @@ private:
     QStringList m_partSql;
     bool m_uniqueIndex = false;
     bool m_descending = false;
+    bool m_reversed = false;
     QString m_selectList;     // rowid, fields..., key expressions
     QString m_orderAsc, m_orderDesc;
     QStringList m_keyExprs;   // the index parts, then rowid where needed to make keys distinct

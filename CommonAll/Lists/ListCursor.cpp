@@ -54,6 +54,7 @@ void ListCursor::setIndex(const QString& tag)
     if (tag.compare(m_index, Qt::CaseInsensitive) == 0 && !tag.isEmpty())
         return;
     m_index = tag;
+    m_reversed = false;
     m_sortField.clear();
     for (const ListColumn& c : m_def.columns)
         if (!c.computed() && c.sortIndex.compare(tag, Qt::CaseInsensitive) == 0) {
@@ -94,6 +95,7 @@ std::unique_ptr<TcpTable> ListCursor::openTable(const QString& index) const
     // Every read of the list positions the table itself, so opening it and setting its range and
     // filter read nothing: a new list reads its first page with one query.
     t->setAutoFirst(false);
+    t->setReversed(m_reversed);
     t->open();
     if (m_range)
         t->setRange(m_range->first, m_range->second);
@@ -437,11 +439,30 @@ bool ListCursor::sortBy(const QString& field, int currentRow)
         return false;
     }
     const std::int64_t keep = currentRow >= 0 && currentRow < m_rows.size() ? m_rows[currentRow].bookmark : -1;
+    const bool again = m_sortField.compare(column->field, Qt::CaseInsensitive) == 0;
+    m_reversed = again && m_def.reverseOnRepeat ? !m_reversed : false;
     m_index = column->sortIndex;
     m_sortField = column->field;
     dropTable();
     if (keep < 0 || !seekBookmark(keep))
         seek(QString());
+    return true;
+}
+
+bool ListCursor::restoreSort(const QString& field, bool reversed)
+{
+    if (field.trimmed().isEmpty()) {
+        m_index.clear();
+        setIndex(m_def.defaultIndex);
+        return true;
+    }
+    const ListColumn* column = m_def.column(field);
+    if (!column || column->computed() || column->sortIndex.isEmpty())
+        return false;
+    m_index = column->sortIndex;
+    m_sortField = column->field;
+    m_reversed = reversed;
+    dropTable();
     return true;
 }
 

@@ -103,8 +103,13 @@ public:
     bool inactive(const ListRow& row) const;
 
     // ---- sorting: the column's index; a column without one is refused with the window's text.
+    // Where the definition says so, sorting by the sorted column again reverses the order.
     bool sortBy(const QString& field, int currentRow = -1);
     const QString& sortField() const { return m_sortField; }
+    bool reversed() const { return m_reversed; }
+    // A kept sort (a window's settings) put back without a word: false, and the order unchanged,
+    // for a field that cannot order the list; an empty field is the default order, never reversed.
+    bool restoreSort(const QString& field, bool reversed);
 
     // ---- multi-select, kept by key.
     void setSelected(const QString& key, bool on);
@@ -188,6 +193,7 @@ private:
     bool m_atStart = true;
 
     QString m_sortField;
+    bool m_reversed = false;
     QSet<QString> m_selected;          // with Select All: the keys taken out of it
     bool m_allSelected = false;
     std::optional<Locate> m_locate;

@@ -65,6 +65,8 @@ struct ListDefinition {
     QStringList extraFields;
     // A row whose field is true is shown dimmed ("Inactive").
     QString inactiveField;
+    // Sorting by the column the list is sorted by already reverses the order (else it stays).
+    bool reverseOnRepeat = false;
 
     QString sortRefusal = QStringLiteral("You cannot sort the grid by this field.");
     QString locateRefusal = QStringLiteral("You cannot search by this field.");

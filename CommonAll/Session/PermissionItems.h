@@ -37,6 +37,7 @@ inline constexpr int DeleteClaims = 28;
 inline constexpr int RebillClaims = 29;
 inline constexpr int ChangeClaimStatus = 30;
 inline constexpr int PrintClaims = 31;
+inline constexpr int PrintEstimateClaims = 176;
 // Deposits and payments
 inline constexpr int NewDeposit = 32;
 inline constexpr int EditDeposit = 33;

@@ -4,6 +4,7 @@
 #include "ClaimDeletion.h"
 #include "ClaimReprint.h"
 #include "DataError.h"
+#include "GridReport.h"
 #include "PatientLock.h"
 #include "PermissionItems.h"
 #include "RowQueries.h"
@@ -17,17 +18,18 @@
 #include "TformClaimEdit.h"
 #include "TformClaimFilter.h"
 #include "TformCreateClaims.h"
+#include "TformReportPreview.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-
-const QString TformClaimList::OutputNotBuilt =
-    QStringLiteral("Printing estimate claims is not built yet in this version of the program.");
 
 TformClaimList::TformClaimList(Session& session, ClaimCreation::Mode mode, QWidget* parent)
     : QWidget(parent), m_session(session), m_list(session, mode)
@@ -64,6 +66,8 @@ TformClaimList::TformClaimList(Session& session, ClaimCreation::Mode mode, QWidg
     m_grid->setMultiSelect(true);
     outer->addWidget(m_grid, 1);
 
+    // The grid's own layout first: the sort kept for the claim list is the one that holds.
+    m_grid->restoreLayout(session.settings());
     m_list.loadDefaults(session.settings());
     m_excludeDone->setChecked(m_list.excludeDone());
     connect(m_excludeDone, &QCheckBox::toggled, this, [this](bool on) {
@@ -74,8 +78,18 @@ TformClaimList::TformClaimList(Session& session, ClaimCreation::Mode mode, QWidg
     connect(new QShortcut(QKeySequence(Qt::Key_F9), this), &QShortcut::activated, this, &TformClaimList::edit);
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(f5, &QShortcut::activated, this, &TformClaimList::note);
+    QList<QAction*> actions;
+    for (const auto& [caption, slot] : std::initializer_list<std::pair<const char*, void (TformClaimList::*)()>>{
+             {"Edit Item", &TformClaimList::edit}, {"Delete Item", &TformClaimList::deleteClaims}}) {
+        auto* a = new QAction(QString::fromUtf8(caption), this);
+        connect(a, &QAction::triggered, this, slot);
+        actions << a;
+    }
+    auto* printGridAction = new QAction(QStringLiteral("Print &Grid"), this);
+    connect(printGridAction, &QAction::triggered, this, [this] { printGrid(); });
+    actions << printGridAction;
+    m_grid->setWindowActions(actions);
     resize(1000, 520);
-    m_grid->restoreLayout(session.settings());
     refresh();
 }
 
@@ -229,21 +243,49 @@ void TformClaimList::note()
 
 void TformClaimList::printSend()
 {
-    if (!m_session.allowed(PermissionItems::PrintClaims))
+    const bool estimates = m_list.mode() == ClaimCreation::Mode::Estimates;
+    if (!m_session.allowed(estimates ? PermissionItems::PrintEstimateClaims : PermissionItems::PrintClaims))
         return;
-    if (m_list.mode() == ClaimCreation::Mode::Estimates) {
-        m_session.boxes().inform(OutputNotBuilt);
-        return;
-    }
     const QString current = m_grid->currentKey();
     ClaimPrintSend logic(m_session, QCoreApplication::applicationDirPath());
     TformClaimPrint dialog(m_session, logic, this);
+    if (estimates)
+        dialog.estimatesOnly();
     if (dialog.exec() != QDialog::Accepted)
         return;
-    billClaims(m_session, this, logic, dialog.choice());
-    refresh();
-    if (!current.isEmpty())
-        m_grid->seek(current);
+    outputClaims(m_session, this, logic, dialog.choice(), afterBilling(current));
+}
+
+std::function<void()> TformClaimList::afterBilling(const QString& current)
+{
+    // A preview may outlive the list it came from.
+    return [list = QPointer<TformClaimList>(this), current] {
+        if (!list)
+            return;
+        list->m_list.cursor().clearSelection();
+        list->refresh();
+        if (!current.isEmpty())
+            list->m_grid->seek(current);
+    };
+}
+
+QWidget* TformClaimList::printGrid()
+{
+    if (!m_session.allowed(PermissionItems::PrintGrid))
+        return nullptr;
+    // The grid prints the whole list as it is filtered and sorted, not just the rows read so far.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    while (m_model->canFetchBefore() && m_model->fetchBefore() > 0) {
+    }
+    while (m_model->canFetchMore({}))
+        m_model->fetchMore({});
+    auto document = GridReport::document(m_session, windowTitle(), *m_model);
+    QApplication::restoreOverrideCursor();
+    auto* preview = new TformReportPreview(std::move(document), m_session.boxes(), m_session.settings());
+    preview->setObjectName(QStringLiteral("TformClaimListGrid"));
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->show();
+    return preview;
 }
 
 QList<std::int64_t> TformClaimList::selectedClaims(const QString& current)
@@ -258,10 +300,7 @@ QList<std::int64_t> TformClaimList::selectedClaims(const QString& current)
 
 void TformClaimList::reprint()
 {
-    if (m_list.mode() == ClaimCreation::Mode::Estimates) {
-        m_session.boxes().inform(OutputNotBuilt);
-        return;
-    }
+    const bool estimates = m_list.mode() == ClaimCreation::Mode::Estimates;
     const QString current = m_grid->currentKey();
     const QList<std::int64_t> claims = selectedClaims(current);
     if (claims.isEmpty() || !m_session.allowed(PermissionItems::RebillClaims))
@@ -271,12 +310,14 @@ void TformClaimList::reprint()
     ClaimPrintSend logic(m_session, QCoreApplication::applicationDirPath());
     TformClaimPrint dialog(m_session, logic, this);
     dialog.paperOnly();
+    if (estimates)
+        dialog.estimatesOnly();
     if (dialog.exec() != QDialog::Accepted)
         return;
     ClaimPrintSend::Choice choice = dialog.choice();
     choice.only = claims;
     try {
-        if (const auto refusal = ClaimReprint::putBack(m_session, claims, choice.position)) {
+        if (const auto refusal = ClaimReprint::putBack(m_session, claims, choice.position, estimates)) {
             m_session.boxes().warning(*refusal);
             return;
         }
@@ -284,9 +325,7 @@ void TformClaimList::reprint()
         m_session.boxes().error(e.text());
         return;
     }
-    billClaims(m_session, this, logic, choice);
-    m_list.cursor().clearSelection();
-    refresh();
-    if (!current.isEmpty())
-        m_grid->seek(current);
+    // The claims are Ready To Send now; the preview's Print or Save as PDF bills them.
+    afterBilling(current)();
+    outputClaims(m_session, this, logic, choice, afterBilling(current));
 }

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class ListGrid;
@@ -18,15 +19,13 @@ class Session;
 
 // "Claim Management" (or its estimate form): the claims a page at a time, Exclude Done, sorting by
 // a column's index, and its commands, Edit among them. Print/Send bills the claims Ready To Send on
-// paper or electronically, or reprinted; the estimate claims' output is not built and says so.
+// paper (through the forms' preview) or electronically, or reprinted; estimate claims on paper.
 class TformClaimList final : public QWidget
 {
     Q_OBJECT
 public:
     TformClaimList(Session& session, ClaimCreation::Mode mode, QWidget* parent = nullptr);
     ~TformClaimList() override;
-
-    static const QString OutputNotBuilt;
 
     ClaimList& list() { return m_list; }
     ListGrid* grid() const { return m_grid; }
@@ -45,6 +44,8 @@ public:
     void note();
     void printSend();
     void reprint();
+    // "Print Grid": the list as filtered and sorted in the report preview; nullptr without the right.
+    QWidget* printGrid();
     void refresh();
 
 private:
@@ -52,6 +53,8 @@ private:
     // after the refusal's message.
     std::optional<bool> patientFree(std::int64_t claim);
     QList<std::int64_t> selectedClaims(const QString& current);
+    // Re-reads the list on the claim that was current, once claims were billed.
+    std::function<void()> afterBilling(const QString& current);
 
     Session& m_session;
     ClaimList m_list;

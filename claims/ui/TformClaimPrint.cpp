@@ -2,10 +2,14 @@
 
 #include "BatchProgressWindow.h"
 #include "ClaimCreation.h"
+#include "DataError.h"
 #include "MessageBoxes.h"
+#include "PagePainter.h"
 #include "PdfRenderer.h"
 #include "PermissionItems.h"
+#include "ReportPrinter.h"
 #include "Session.h"
+#include "TformReportPreview.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -111,6 +115,15 @@ void TformClaimPrint::paperOnly()
     enableParts();
 }
 
+void TformClaimPrint::estimatesOnly()
+{
+    m_estimates = true;
+    method->button(0)->setChecked(true);
+    method->button(1)->setEnabled(false);
+    method->button(2)->setEnabled(false);
+    enableParts();
+}
+
 void TformClaimPrint::enableParts()
 {
     cbReceiver->setEnabled(method->checkedId() == 1);
@@ -128,6 +141,7 @@ ClaimPrintSend::Choice TformClaimPrint::choice() const
     c.receiver = cbReceiver->currentData().toString();
     c.fullForm = rbFullForm->isChecked();
     c.folder = edFolder->text().trimmed();
+    c.estimates = m_estimates;
     return c;
 }
 
@@ -166,14 +180,15 @@ TformHeldBackClaims::TformHeldBackClaims(const QList<HeldBackClaim>& claims, QWi
     resize(640, 320);
 }
 
-ClaimBillingResult billClaims(Session& session, QWidget* parent, ClaimPrintSend& logic, const ClaimPrintSend::Choice& choice)
+ClaimBillingResult billClaims(Session& session, QWidget* parent, ClaimPrintSend& logic, const ClaimPrintSend::Choice& choice,
+                              ClaimForm::Output::Save save)
 {
+    if (!save)
+        save = [](const Report::Document& d, const QString& path, QString* error) { return PdfRenderer::save(d, path, error); };
     BatchProgressWindow progress(QStringLiteral("Print/Send Claims"), parent);
     progress.show();
     QString programError;
-    const ClaimBillingResult result = logic.run(
-        choice, progress, [](const Report::Document& d, const QString& path, QString* error) { return PdfRenderer::save(d, path, error); },
-        &programError);
+    const ClaimBillingResult result = logic.run(choice, progress, save, &programError);
     progress.hide();
     if (!result.failure.isEmpty())
         session.boxes().error(result.failure);
@@ -186,6 +201,74 @@ ClaimBillingResult billClaims(Session& session, QWidget* parent, ClaimPrintSend&
         held.exec();
     }
     return result;
+}
+
+QWidget* outputClaims(Session& session, QWidget* parent, const ClaimPrintSend& logic, const ClaimPrintSend::Choice& choice,
+                      std::function<void()> billed)
+{
+    auto run = std::make_shared<ClaimPrintSend>(logic);
+    if (choice.method != ClaimPrintSend::Method::Paper) {
+        billClaims(session, parent, *run, choice);
+        if (billed)
+            billed();
+        return nullptr;
+    }
+    ClaimPrintSend::PaperPreview preview;
+    try {
+        preview = run->preview(choice);
+    } catch (const DataError& e) {
+        session.boxes().error(e.text());
+        return nullptr;
+    }
+    if (preview.claims.isEmpty()) {
+        if (!preview.heldBack.isEmpty()) {
+            TformHeldBackClaims held(preview.heldBack, parent);
+            held.exec();
+        } else {
+            session.boxes().inform(QString::fromLatin1(ClaimPrintSend::NothingToPrint));
+        }
+        return nullptr;
+    }
+    auto* window = new TformReportPreview(preview.document, session.boxes(), session.settings());
+    window->setObjectName(QStringLiteral("TformClaimFormsPreview"));
+    window->setWindowTitle(QStringLiteral("Claim Forms"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    const ClaimPrintSend::Choice bill = ClaimPrintSend::forPreviewed(choice, preview);
+    Report::Document paper;   // what the print dialog sets the printer up for
+    paper.title = preview.document.title;
+    paper.page = preview.document.page;
+    TformReportPreview::Producer producer;
+    producer.print = [&session, window, run, bill, billed, paper](ReportPrinter& printer) {
+        // The printer is chosen before anything is billed: a cancelled print dialog bills nothing.
+        QPagedPaintDevice* device = printer.begin(paper);
+        if (!device)
+            return false;
+        ClaimPrintSend::Choice c = bill;
+        c.toPrinter = true;
+        const ClaimBillingResult result = billClaims(session, window, *run, c, [device](const Report::Document& d, const QString&, QString*) {
+            return Report::paintDocument(d, *device);
+        });
+        printer.end();
+        if (billed)
+            billed();
+        return result.failure.isEmpty();
+    };
+    producer.savePdf = [&session, window, run, bill, billed](const QString& path) {
+        ClaimPrintSend::Choice c = bill;
+        c.pdfFile = path;
+        const ClaimBillingResult result = billClaims(session, window, *run, c);
+        if (billed)
+            billed();
+        return result.failure.isEmpty();
+    };
+    window->setProducer(std::move(producer));
+    window->show();
+    if (!preview.heldBack.isEmpty()) {
+        auto* held = new TformHeldBackClaims(preview.heldBack, window);
+        held->setAttribute(Qt::WA_DeleteOnClose);
+        held->show();
+    }
+    return window;
 }
 
 void printClaimsForChart(Session& session, QWidget* parent, const QString& chart)
@@ -214,5 +297,5 @@ void printClaimsForChart(Session& session, QWidget* parent, const QString& chart
         return;   // the claims stay Ready To Send for the next Print/Send
     ClaimPrintSend::Choice choice = dialog.choice();
     choice.only = made.claims;
-    billClaims(session, parent, logic, choice);
+    outputClaims(session, parent, logic, choice);
 }

@@ -221,6 +221,18 @@ void TformReportPreview::print()
 {
     if (!m_printer)
         m_printer = std::make_unique<QtReportPrinter>(this);
+    if (m_producer.print) {
+        bool produced = false;
+        try {
+            produced = m_producer.print(*m_printer);
+        } catch (const DataError& e) {
+            m_printer->end();
+            m_boxes.error(e.text());
+        }
+        if (produced)
+            m_producer = {};
+        return;
+    }
     try {
         if (Report::print(m_document, *m_printer) < 0)
             m_boxes.error(QStringLiteral("The report could not be printed."));
@@ -244,6 +256,13 @@ bool TformReportPreview::exportCsv()
 
 bool TformReportPreview::saveAsPdf(const QString& path)
 {
+    if (m_producer.savePdf) {
+        if (!m_producer.savePdf(path))
+            return false;
+        m_producer = {};
+        rememberFolder(path);
+        return true;
+    }
     QString error;
     int pages = -1;
     try {

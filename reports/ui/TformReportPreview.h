@@ -40,6 +40,16 @@ public:
     bool exportCsv(const QString& path);
 
     void setAskPath(AskPath ask) { m_askPath = std::move(ask); }
+
+    // Pages whose going out is an event of its own (claim forms are billed as they print): Print
+    // and Save as PDF hand the chosen printer or file to the producer, which writes the pages and
+    // answers whether it did. After the first success the commands write plain copies again.
+    struct Producer {
+        std::function<bool(ReportPrinter& printer)> print;
+        std::function<bool(const QString& path)> savePdf;
+    };
+    void setProducer(Producer producer) { m_producer = std::move(producer); }
+    bool hasProducer() const { return bool(m_producer.print); }
     // The printer the Print command uses (the desktop program's by default).
     void setPrinter(std::unique_ptr<ReportPrinter> printer);
 
@@ -65,6 +75,7 @@ private:
     int m_zoom = 100;
     AskPath m_askPath;
     std::unique_ptr<ReportPrinter> m_printer;
+    Producer m_producer;
 
     QScrollArea* m_scroll = nullptr;
     QLabel* m_view = nullptr;

@@ -202,6 +202,9 @@ TEST_P(ClaimBillingTest, OutputThatCannotBeFinishedBillsNothing)
             EXPECT_TRUE(r.date(QStringLiteral("Initial Billing Date 1")).isNull());
             EXPECT_EQ(r.integer(QStringLiteral("Primary Submission Count")), 0);
         }
+        // Nothing went out: no charge says it was billed to the insured.
+        EXPECT_EQ(RowQueries::selectOne(db(), QStringLiteral("SELECT COUNT(*) AS n FROM KVTRN WHERE [Billed to Insured 1] = ?"), {true})
+                      ->integer(QStringLiteral("n")), 0);
     }
 }
 

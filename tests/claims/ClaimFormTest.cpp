@@ -5,9 +5,11 @@
 #include "BatchProgress.h"
 
 #include "PdfRenderer.h"
+#include "RowQueries.h"
 #include "Settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -143,6 +145,102 @@ TEST_P(ClaimFormTest, PrintSendWritesThePdfAndRemembersTheChoice)
     const ClaimPrintSend::Choice again = logic.defaults();
     EXPECT_EQ(again.receiver, QStringLiteral("CLH"));
     EXPECT_EQ(again.folder, out.path());
+}
+
+// A preview of the paper forms bills nothing; printing it, or saving it as PDF, bills exactly the
+// claims on it (not one made Ready since), and only once the pages went out.
+TEST_P(ClaimFormTest, PreviewBillsNothingAndItsOutputBillsExactlyItsClaims)
+{
+    const std::int64_t shown = addReadyClaim(QStringLiteral("SMITHJA0"));
+    const std::int64_t spoilt = addReadyClaim(QStringLiteral("JONESAL0"));
+    setColumn(QStringLiteral("KVCAS"), QStringLiteral("Chart Number"), QStringLiteral("JONESAL0"), QStringLiteral("Policy Number #1"), QString());
+    QTemporaryDir out;
+    ClaimPrintSend logic(*session, out.path());
+    ClaimPrintSend::Choice choice;
+    choice.folder = out.path();
+
+    const ClaimPrintSend::PaperPreview preview = logic.preview(choice);
+    EXPECT_EQ(preview.claims, QList<std::int64_t>{shown});
+    ASSERT_EQ(preview.heldBack.size(), 1);
+    EXPECT_EQ(preview.heldBack[0].claim, spoilt);
+    EXPECT_EQ(preview.document.blocks.size(), 1);   // one form of two lines
+    EXPECT_EQ(claim(shown).text(QStringLiteral("Claim Status 1")), QStringLiteral("1"));
+    const std::int64_t later = addReadyClaim(QStringLiteral("KINGBE00"));
+
+    SilentProgress quiet;
+    ClaimPrintSend::Choice toPrinter = ClaimPrintSend::forPreviewed(choice, preview);
+    toPrinter.toPrinter = true;
+    ASSERT_FALSE(logic.check(toPrinter));
+    // A printer that took no page: nothing is billed and the claim stays Ready To Send.
+    int painted = 0;
+    ClaimBillingResult r = logic.run(toPrinter, quiet, [&](const Report::Document&, const QString& path, QString*) {
+        EXPECT_TRUE(path.isEmpty());
+        return 0;
+    });
+    EXPECT_FALSE(r.failure.isEmpty());
+    EXPECT_TRUE(r.billed.isEmpty());
+    EXPECT_EQ(claim(shown).text(QStringLiteral("Claim Status 1")), QStringLiteral("1"));
+
+    r = logic.run(toPrinter, quiet, [&](const Report::Document& d, const QString&, QString*) {
+        painted = int(d.blocks.size());
+        return painted;
+    });
+    EXPECT_TRUE(r.failure.isEmpty()) << r.failure.toStdString();
+    EXPECT_EQ(r.billed, QList<std::int64_t>{shown});
+    EXPECT_TRUE(r.files.isEmpty());
+    EXPECT_EQ(painted, 1);
+    EXPECT_EQ(claim(shown).text(QStringLiteral("Claim Status 1")), QStringLiteral("2"));
+    EXPECT_EQ(claim(later).text(QStringLiteral("Claim Status 1")), QStringLiteral("1"));
+
+    // Saved as PDF: the file chosen, not a new one in the folder.
+    const ClaimPrintSend::PaperPreview next = logic.preview(choice);
+    ASSERT_EQ(next.claims, QList<std::int64_t>{later});
+    ClaimPrintSend::Choice toFile = ClaimPrintSend::forPreviewed(choice, next);
+    toFile.folder.clear();
+    toFile.pdfFile = out.filePath(QStringLiteral("chosen.pdf"));
+    ASSERT_FALSE(logic.check(toFile));
+    r = logic.run(toFile, quiet, [](const Report::Document& d, const QString& path, QString* error) { return PdfRenderer::save(d, path, error); });
+    EXPECT_EQ(r.billed, QList<std::int64_t>{later});
+    EXPECT_EQ(r.files, QStringList{toFile.pdfFile});
+    EXPECT_TRUE(QFile::exists(toFile.pdfFile));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("chosen.pdf")});
+}
+
+// Estimate claims print on the same forms from their own tables; sending them electronically is
+// refused, and the regular claims are not touched.
+TEST_P(ClaimFormTest, EstimateClaimsPrintFromTheirOwnTables)
+{
+    const std::int64_t regular = addReadyClaim(QStringLiteral("SMITHJA0"));
+    const std::int64_t estimate = addReadyClaim(QStringLiteral("JONESAL0"), "P", true);
+    QTemporaryDir out;
+    ClaimPrintSend logic(*session, out.path());
+    ClaimPrintSend::Choice choice;
+    choice.folder = out.path();
+    choice.estimates = true;
+
+    const ClaimPrintSend::PaperPreview preview = logic.preview(choice);
+    ASSERT_EQ(preview.claims, QList<std::int64_t>{estimate});
+    ASSERT_EQ(preview.document.blocks.size(), 1);
+    EXPECT_TRUE(dataTexts(std::get<FormBlock>(preview.document.blocks[0])).contains(QStringLiteral("82947")));
+
+    ClaimPrintSend::Choice toFile = ClaimPrintSend::forPreviewed(choice, preview);
+    toFile.pdfFile = out.filePath(QStringLiteral("estimates.pdf"));
+    SilentProgress quiet;
+    const ClaimBillingResult r =
+        logic.run(toFile, quiet, [](const Report::Document& d, const QString& path, QString* error) { return PdfRenderer::save(d, path, error); });
+    EXPECT_EQ(r.billed, QList<std::int64_t>{estimate});
+    const auto billed = RowQueries::selectOne(db(), QStringLiteral("SELECT [Claim Status 1], [Batch Number 1] FROM KVCLAE WHERE [Claim Number] = ?"),
+                                              {estimate});
+    ASSERT_TRUE(billed);
+    EXPECT_EQ(billed->text(QStringLiteral("Claim Status 1")), QStringLiteral("2"));
+    EXPECT_EQ(billed->integer(QStringLiteral("Batch Number 1")), 1);
+    EXPECT_EQ(RowQueries::selectOne(db(), QStringLiteral("SELECT COUNT(*) AS n FROM KVTRNE WHERE [Billed to Insured 1] = ?"), {true})
+                  ->integer(QStringLiteral("n")), 2);
+    EXPECT_EQ(claim(regular).text(QStringLiteral("Claim Status 1")), QStringLiteral("1"));
+
+    choice.method = ClaimPrintSend::Method::Electronic;
+    choice.receiver = QStringLiteral("CLH");
+    EXPECT_EQ(logic.check(choice), QString::fromLatin1(ClaimPrintSend::EstimatesOnPaper));
 }
 
 TM_ENGINE_TEST_SUITE(ClaimFormTest);

@@ -1,5 +1,7 @@
 // The claim list's filter over a few claims: each condition with payer position All holds when any
 // position meets it, with one position only that position's column counts, Exclude Done included.
+// The sort: a second click on the sorted column reverses it, the order is kept for the user, and
+// Locate finds a claim by the sorted column in either direction from the rows read so far.
 
 #include "ClaimList.h"
 
@@ -67,6 +69,61 @@ TEST_P(ClaimListTest, FilterPerPosition)
     ClaimList again(*session, ClaimCreation::Mode::Claims);
     again.loadDefaults(*settings);
     EXPECT_FALSE(again.excludeDone());
+}
+
+TEST_P(ClaimListTest, SortReversesIsKeptAndLocates)
+{
+    // More claims than a page, so that Locate has to read on past the rows shown.
+    const int count = ClaimList::PageSize + 30;
+    for (int i = 0; i < count; ++i)
+        insert(QStringLiteral("KVCLA"), row({{"Chart Number", QStringLiteral("C%1").arg(i, 5, 10, QChar(u'0'))},
+                                             {"Case Number", 1}, {"Claim Status 1", "1"}, {"Date Created", QDate(2026, 5, 1)}}));
+    auto charts = [](ClaimList& l) {
+        QStringList out;
+        for (int i = 0; i < l.cursor().rowCount(); ++i)
+            out << l.cursor().row(i).value(QStringLiteral("Chart Number")).toString().trimmed();
+        return out;
+    };
+    const QString chart = QStringLiteral("Chart Number");
+
+    ClaimList list(*session, ClaimCreation::Mode::Claims);
+    list.refresh();
+    ASSERT_TRUE(list.cursor().sortBy(chart));
+    EXPECT_FALSE(list.cursor().reversed());
+    EXPECT_EQ(charts(list).first(), QStringLiteral("C00000"));
+    ASSERT_TRUE(list.cursor().sortBy(chart));
+    ASSERT_TRUE(list.cursor().reversed());
+    EXPECT_EQ(list.cursor().rowCount(), ClaimList::PageSize);
+    EXPECT_EQ(charts(list).first(), QStringLiteral("C%1").arg(count - 1, 5, 10, QChar(u'0')));
+    EXPECT_EQ(charts(list)[1], QStringLiteral("C%1").arg(count - 2, 5, 10, QChar(u'0')));
+
+    // Reversed, the first rows are the high charts: a low one lies beyond them.
+    ASSERT_TRUE(list.cursor().locate(chart, QStringLiteral("c00003"), true, 0));
+    EXPECT_EQ(list.cursor().row(list.cursor().foundRow()).value(chart).toString().trimmed(), QStringLiteral("C00003"));
+
+    // Another column starts ascending again; the last order chosen is what the user gets back.
+    ASSERT_TRUE(list.cursor().sortBy(QStringLiteral("Claim Number")));
+    EXPECT_FALSE(list.cursor().reversed());
+    ASSERT_TRUE(list.cursor().sortBy(chart));
+    ASSERT_TRUE(list.cursor().sortBy(chart));
+    list.saveDefaults(*settings);
+    const QString key = Settings::dialogKey(QStringLiteral("Claim Management"));
+    EXPECT_EQ(settings->readString(key, QStringLiteral("ClaimOrderBy")), chart);
+    EXPECT_EQ(settings->readString(key, QStringLiteral("ClaimReverseOrderby")), QStringLiteral("True"));
+    ClaimList again(*session, ClaimCreation::Mode::Claims);
+    again.loadDefaults(*settings);
+    again.refresh();
+    EXPECT_EQ(again.cursor().sortField(), chart);
+    EXPECT_TRUE(again.cursor().reversed());
+    EXPECT_EQ(charts(again).first(), QStringLiteral("C%1").arg(count - 1, 5, 10, QChar(u'0')));
+
+    // A kept column the list cannot sort by (a computed one) gives the claim-number order.
+    settings->writeString(key, QStringLiteral("ClaimOrderBy"), QStringLiteral("Status1"));
+    ClaimList computed(*session, ClaimCreation::Mode::Claims);
+    computed.loadDefaults(*settings);
+    computed.refresh();
+    EXPECT_EQ(computed.cursor().sortField(), QStringLiteral("Claim Number"));
+    EXPECT_FALSE(computed.cursor().reversed());
 }
 
 } // namespace

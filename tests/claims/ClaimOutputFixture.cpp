@@ -66,7 +66,7 @@ RowData ClaimOutputTest::claim(std::int64_t number)
     return RowQueries::selectOne(db(), QStringLiteral("SELECT * FROM KVCLA WHERE [Claim Number] = ?"), {number}).value_or(RowData());
 }
 
-std::int64_t ClaimOutputTest::addReadyClaim(const QString& chart, const char* method)
+std::int64_t ClaimOutputTest::addReadyClaim(const QString& chart, const char* method, bool estimate)
 {
     addPatient(chart, QStringLiteral("Smith"), QStringLiteral("Jane"),
                {{"Middle Initial", "Q"}, {"Street 1", "4 Elm St"}, {"City", "Springfield"}, {"State", "IL"}, {"Zip Code", "62701"},
@@ -74,7 +74,7 @@ std::int64_t ClaimOutputTest::addReadyClaim(const QString& chart, const char* me
     const std::int64_t caseNumber = addCase(chart, {{"Policy Number #1", "1EG4TE5MK72"}, {"Group Number #1", "GRP7"},
                                                     {"Insured #1", chart}, {"Insured Relationship #1", "Self"},
                                                     {"Referring Provider", "REF1"}});
-    const std::int64_t claimNumber = insert(QStringLiteral("KVCLA"), row({{"Chart Number", chart},
+    const std::int64_t claimNumber = insert(estimate ? QStringLiteral("KVCLAE") : QStringLiteral("KVCLA"), row({{"Chart Number", chart},
                                                                           {"Case Number", caseNumber},
                                                                           {"Insurance Carrier 1", "MED"},
                                                                           {"EMC Receiver 1", "CLH"},
@@ -90,10 +90,20 @@ std::int64_t ClaimOutputTest::addReadyClaim(const QString& chart, const char* me
                                                                           {"Date Created", QDate(2026, 12, 1)},
                                                                           {"Diagnosis Code 1", "E11.9"},
                                                                           {"Diagnosis Code 2", "I10"}}));
-    addCharge(chart, caseNumber, 125.0, {{"Claim Number", claimNumber}, {"Procedure Code", "99214"}, {"Date From", QDate(2026, 11, 20)},
-                                         {"Place of Service", "11"}, {"Units", 1.0}, {"Diagnosis 1", true}, {"Diagnosis 2", true}});
-    addCharge(chart, caseNumber, 32.5, {{"Claim Number", claimNumber}, {"Procedure Code", "82947"}, {"Modifier 1", "QW"},
-                                        {"Date From", QDate(2026, 11, 20)}, {"Place of Service", "11"}, {"Units", 1.0}, {"Diagnosis 1", true}});
+    const Columns lines[] = {{{"Claim Number", claimNumber}, {"Procedure Code", "99214"}, {"Date From", QDate(2026, 11, 20)},
+                              {"Place of Service", "11"}, {"Units", 1.0}, {"Diagnosis 1", true}, {"Diagnosis 2", true}, {"Amount", 125.0}},
+                             {{"Claim Number", claimNumber}, {"Procedure Code", "82947"}, {"Modifier 1", "QW"},
+                              {"Date From", QDate(2026, 11, 20)}, {"Place of Service", "11"}, {"Units", 1.0}, {"Diagnosis 1", true}, {"Amount", 32.5}}};
+    for (const Columns& line : lines) {
+        if (!estimate) {
+            addCharge(chart, caseNumber, 0.0, line);
+            continue;
+        }
+        RowData r = row({{"Chart Number", chart}, {"Case Number", caseNumber}, {"Transaction Type", "A"}});
+        for (const auto& [name, value] : line)
+            r.set(QString::fromUtf8(name), value);
+        insert(QStringLiteral("KVTRNE"), r);
+    }
     return claimNumber;
 }
 

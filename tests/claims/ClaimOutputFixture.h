@@ -14,8 +14,9 @@ class ClaimOutputTest : public ClaimTest
 protected:
     void SetUp() override;
 
-    // A claim of its own chart and case, Ready To Send on paper for the primary, with two charges.
-    std::int64_t addReadyClaim(const QString& chart, const char* method = "P");
+    // A claim of its own chart and case, Ready To Send on paper for the primary, with two charges
+    // (an estimate claim with two estimate charges when `estimate`).
+    std::int64_t addReadyClaim(const QString& chart, const char* method = "P", bool estimate = false);
     // A claim whose case has a secondary carrier, the primary part paid and adjusted.
     std::int64_t addSecondaryClaim(const QString& chart);
     void setColumn(const QString& table, const QString& keyColumn, const Value& key, const QString& column, const Value& value);

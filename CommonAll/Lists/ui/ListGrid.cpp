@@ -136,7 +136,7 @@ void ListGrid::applyColumns()
     }
     const int sorted = fields.indexOf(cursor().sortField());
     if (sorted >= 0)
-        header->setSortIndicator(sorted, Qt::AscendingOrder);
+        header->setSortIndicator(sorted, cursor().reversed() ? Qt::DescendingOrder : Qt::AscendingOrder);
     else
         header->setSortIndicator(-1, Qt::AscendingOrder);
     m_syncing = false;

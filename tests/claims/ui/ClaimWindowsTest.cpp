@@ -25,12 +25,16 @@
 #include "ReceiverProgram.h"
 #include "RowQueries.h"
 #include "TformCreateClaims.h"
+#include "TformReportPreview.h"
+#include "PermissionItems.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -205,14 +209,49 @@ TEST_P(ClaimWindowsTest, ExcludeDoneIsKeptPerWorkstation)
         TformClaimList window(*session, ClaimCreation::Mode::Estimates);
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Claim Management - Pretreatment Plan/Estimate"));
         window.excludeDone()->setChecked(false);
-        boxes.expectInform(TformClaimList::OutputNotBuilt);
-        window.findChild<QPushButton*>(QStringLiteral("btnReprint"))->click();
-        boxes.verify();
     }
     EXPECT_EQ(settings->readString(Settings::dialogKey(QStringLiteral("Claim Management")), QStringLiteral("Exclude Done")),
               QStringLiteral("0"));
     TformClaimList again(*session, ClaimCreation::Mode::Claims);
     EXPECT_FALSE(again.excludeDone()->isChecked());
+}
+
+// The claim list opens in the order kept for the user, reversed included, and Print Grid prints the
+// whole list as filtered, not only the page read so far.
+TEST_P(ClaimWindowsTest, ClaimListKeepsItsSortAndPrintsTheWholeGrid)
+{
+    const int count = ClaimList::PageSize + 5;
+    for (int i = 0; i < count; ++i)
+        addClaim("1", "0", "P");
+    const QString key = Settings::dialogKey(QStringLiteral("Claim Management"));
+    settings->writeString(key, QStringLiteral("ClaimOrderBy"), QStringLiteral("Claim Number"));
+    settings->writeString(key, QStringLiteral("ClaimReverseOrderby"), QStringLiteral("True"));
+    TformClaimList window(*session, ClaimCreation::Mode::Claims);
+    ListCursor& cursor = window.list().cursor();
+    ASSERT_GT(cursor.rowCount(), 0);
+    EXPECT_LT(cursor.rowCount(), count);
+    EXPECT_EQ(cursor.row(0).value(QStringLiteral("Claim Number")).toInt(), count);
+    EXPECT_EQ(window.grid()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(window.grid()->horizontalHeader()->sortIndicatorSection(), 0);
+
+    std::unique_ptr<QWidget> preview(window.printGrid());
+    ASSERT_TRUE(preview);
+    auto* report = qobject_cast<TformReportPreview*>(preview.get());
+    ASSERT_TRUE(report);
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("grid.csv"));
+    ASSERT_TRUE(report->exportCsv(csv));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), count + 1);   // the headings, then every claim
+    EXPECT_TRUE(lines[1].startsWith(QByteArray::number(count)));
+    saveShot(*report, QStringLiteral("TformClaimList-PrintGrid"));
+    preview.reset();
+
+    // Without the Print Grid right nothing opens.
+    session->setPermissionCheck([](int item) { return item != PermissionItems::PrintGrid; });
+    EXPECT_EQ(window.printGrid(), nullptr);
 }
 
 // Delete asks first, releases the claim's charges and puts the cursor on the following claim; a
