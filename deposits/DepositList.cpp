@@ -38,6 +38,7 @@ ListDefinition DepositList::definition()
     d.defaultIndex = QStringLiteral("PRIMARY");
     ListColumn payment = column("Payment Text", "Payment Amount", 100);
     payment.format = ListFormat::Text;
+    payment.alignRight = true;
     payment.compute = [](const ListRow& r) {
         return Value(paymentText(r.value(QStringLiteral("Payment Amount")).toCurrency()));
     };

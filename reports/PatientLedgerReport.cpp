@@ -217,7 +217,7 @@ TableBuilder& PatientLedgerReport::lineTable(ReportBuilder& b, Connection& c, QL
         // Type, code and provider as wide as their usual texts; descriptions take what is left.
         .column(QStringLiteral("Date"), ColumnType::Date, 1.3)
         .column(QStringLiteral("Case"), ColumnType::Number, 0.65)
-        .column(QStringLiteral("Type"), ColumnType::Text, 2.0).sample(QStringLiteral("Insurance Adjustment"))
+        .column(QStringLiteral("Type"), ColumnType::Text, 2.0).sample(QStringLiteral("Insurance Take Back Adjustment"))
         .column(QStringLiteral("Code"), ColumnType::Text, 1.0).sample(QStringLiteral("WITHHOLD"))
         .column(QStringLiteral("Description"), ColumnType::Text, 2.6)
         .column(QStringLiteral("Provider"), ColumnType::Text, 1.0).sample(QStringLiteral("DR02"))

@@ -392,7 +392,7 @@ ListFormat ListCursor::format(const ListColumn& column) const
 bool ListCursor::rightAligned(const ListColumn& column) const
 {
     const ListFormat f = format(column);
-    return f == ListFormat::Money || f == ListFormat::Number;
+    return column.alignRight || f == ListFormat::Money || f == ListFormat::Number;
 }
 
 Value ListCursor::value(const ListRow& row, const ListColumn& column) const

@@ -23,6 +23,7 @@ struct ListColumn {
     QString sortIndex;       // the index tag that orders the list by this column; empty: it cannot
     bool shown = true;       // part of the default layout (else offered by Add Field)
     ListFormat format = ListFormat::Auto;
+    bool alignRight = false; // a text column of amounts (figures and "EOB Only") is right-aligned
     std::function<Value(const ListRow&)> compute;   // computed columns only
 
     bool computed() const { return bool(compute); }

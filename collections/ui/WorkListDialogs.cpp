@@ -20,6 +20,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QButtonGroup* radios(QWidget* owner, QGroupBox* box, const QStringList& captions, bool horizontal = false)
@@ -342,10 +344,19 @@ TformWLItems11::TformWLItems11(Session& session, QWidget* parent) : QDialog(pare
     m_billingFrom = new DateField({}, this);
     m_billingTo = new DateField({}, this);
     form->addRow(QStringLiteral("Billing Date:"), pair(this, m_billingFrom, m_billingTo));
+    // The two thresholds are captioned boxes, each around its field.
     m_balance = lineEdit(this, QStringLiteral("edBalance"), 12);
-    form->addRow(QStringLiteral(" Add item if patient remainder balance is greater than: "), m_balance);
     m_submissions = lineEdit(this, QStringLiteral("edSubmissions"), 4);
-    form->addRow(QStringLiteral(" Add item if submission count is greater than: "), m_submissions);
+    auto* thresholds = new QHBoxLayout;
+    for (auto [caption, field] : {std::pair{" Add item if patient remainder balance is greater than: ", m_balance},
+                                  std::pair{" Add item if submission count is greater than: ", m_submissions}}) {
+        auto* box = new QGroupBox(QString::fromLatin1(caption), this);
+        auto* inside = new QHBoxLayout(box);
+        inside->addWidget(field);
+        inside->addStretch();
+        thresholds->addWidget(box);
+    }
+    form->addRow(thresholds);
     m_delinquentBox = new QGroupBox(QStringLiteral(" Add Delinquent Payments: "), this);
     auto* delinquentRow = new QHBoxLayout(m_delinquentBox);
     m_delinquent = new QCheckBox(QStringLiteral("Only guarantors behind on their payment plan"), m_delinquentBox);

@@ -29,6 +29,7 @@
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -172,11 +173,30 @@ void TMainForm::bindCommands()
             m_handlers.insert(c.id, [this, id = c.id] { openWindow(id); });
 }
 
+namespace {
+// A menu taller than the screen (File at 150 % on a laptop) scrolls instead of breaking into
+// columns, so its sections stay in the order the user knows.
+class ScrollingMenuStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == QStyle::SH_Menu_Scrollable)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+} // namespace
+
 void TMainForm::buildMenus()
 {
+    auto* menuStyle = new ScrollingMenuStyle;
+    menuStyle->setParent(this);
     QHash<QString, QMenu*> menus;
     for (const QString& name : MainCommands::menus()) {
         QMenu* menu = menuBar()->addMenu(u'&' + name);
+        menu->setStyle(menuStyle);
         menu->setToolTipsVisible(true);
         menus.insert(name, menu);
     }
@@ -189,6 +209,7 @@ void TMainForm::buildMenus()
                 if (c.separatorBefore)
                     menu->addSeparator();
                 sub = menu->addMenu(c.menu.section(u'/', 1));
+                sub->setStyle(menuStyle);
                 sub->setToolTipsVisible(true);
             } else if (c.separatorBefore) {
                 sub->addSeparator();

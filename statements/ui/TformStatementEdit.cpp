@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,6 +22,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -104,13 +107,20 @@ TformStatementEdit::TformStatementEdit(Session& session, StatementEdit edit, QWi
     cbStatus->setObjectName(QStringLiteral("cbStatus"));
     for (int i = 0; i <= int(StatementStatus::Challenge); ++i)
         cbStatus->addItem(StatementStatuses::name(StatementStatus(i)), StatementStatuses::code(StatementStatus(i)));
-    form->addRow(QStringLiteral(" Status "), cbStatus);
     cbMethod = new QComboBox(general);
     cbMethod->setObjectName(QStringLiteral("cbMethod"));
     cbMethod->addItem(QString(), QString());
     cbMethod->addItem(QStringLiteral("Paper"), QStringLiteral("P"));
     cbMethod->addItem(QStringLiteral("Electronic"), QStringLiteral("E"));
-    form->addRow(QStringLiteral(" Billing Method "), cbMethod);
+    // Status and billing method are captioned boxes side by side, as in the change-status dialog.
+    auto* boxes = new QHBoxLayout;
+    for (auto [caption, combo] : {std::pair{" Status ", cbStatus}, std::pair{" Billing Method ", cbMethod}}) {
+        auto* group = new QGroupBox(QString::fromLatin1(caption), general);
+        auto* inside = new QVBoxLayout(group);
+        inside->addWidget(combo);
+        boxes->addWidget(group);
+    }
+    form->addRow(boxes);
     edBillingDate = field(general, "edBillingDate");
     form->addRow(QStringLiteral("Billing Date:"), edBillingDate);
     edBatch = field(general, "edBatch", true);
