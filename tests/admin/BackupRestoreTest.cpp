@@ -90,6 +90,25 @@ protected:
         TcpQuery::exec(c, QStringLiteral("INSERT INTO KVLIO ([User], [In Out], [Successful], [Note]) VALUES (?, ?, ?, ?)"),
                        {QStringLiteral("TEST"), QStringLiteral("In"), true, note});
     }
+    // Another workstation writing pairs of rows, each pair in one transaction, until `stop`; with
+    // `pauseMs`, that many milliseconds between its transactions.
+    std::thread pairWriter(const QString& folder, std::atomic<bool>& stop, std::atomic<int>& pairs,
+                           std::atomic<int>* pauseMs = nullptr)
+    {
+        return std::thread([this, folder, &stop, &pairs, pauseMs] {
+            auto c = open(folder);
+            while (!stop) {
+                Transaction tx(*c);
+                addLogRow(*c, QStringLiteral("first"));
+                TcpQuery::exec(*c, QStringLiteral("INSERT INTO KVPSW ([User], [Password], [Active]) VALUES (?, ?, ?)"),
+                               {QStringLiteral("TEST"), QStringLiteral("x"), false});
+                tx.commit();
+                ++pairs;
+                if (const int ms = pauseMs ? pauseMs->load() : 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            }
+        });
+    }
     static QString errorOf(const std::function<void()>& step)
     {
         try {
@@ -127,17 +146,7 @@ TEST_P(BackupRestoreTest, BackupWhileAnotherConnectionWritesIsOneMomentAndRestor
     // backup: a copy of one moment holds both rows of every pair or neither.
     std::atomic<bool> stop{false};
     std::atomic<int> pairs{0};
-    std::thread writer([&] {
-        auto c = open(folder);
-        while (!stop) {
-            Transaction tx(*c);
-            addLogRow(*c, QStringLiteral("first"));
-            TcpQuery::exec(*c, QStringLiteral("INSERT INTO KVPSW ([User], [Password], [Active]) VALUES (?, ?, ?)"),
-                           {QStringLiteral("TEST"), QStringLiteral("x"), false});
-            tx.commit();
-            ++pairs;
-        }
-    });
+    std::thread writer = pairWriter(folder, stop, pairs);
     while (pairs < 5)
         std::this_thread::yield();
     BackupManifest made;
@@ -188,19 +197,7 @@ TEST_P(BackupRestoreTest, EachWayOfCopyingTheFileHoldsOneMomentWhileAnotherWorks
     std::atomic<bool> stop{false};
     std::atomic<int> pairs{0};
     std::atomic<int> pause{2};   // milliseconds between the writer's transactions; 0: no pause
-    std::thread writer([&] {
-        auto c = open(folder);
-        while (!stop) {
-            Transaction tx(*c);
-            addLogRow(*c, QStringLiteral("first"));
-            TcpQuery::exec(*c, QStringLiteral("INSERT INTO KVPSW ([User], [Password], [Active]) VALUES (?, ?, ?)"),
-                           {QStringLiteral("TEST"), QStringLiteral("x"), false});
-            tx.commit();
-            ++pairs;
-            if (const int ms = pause.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        }
-    });
+    std::thread writer = pairWriter(folder, stop, pairs, &pause);
     bool wholeFile = false, pageByPage = false;
     for (int i = 0; i < 24 && !HasFailure(); ++i) {
         pause = i % 3 == 2 ? 0 : 2;   // a writer without pauses leaves no moment to pin
