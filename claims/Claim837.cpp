@@ -23,16 +23,36 @@ constexpr char Terminator = '~';
 // Data never carries a delimiter; X12 text is upper case.
 QByteArray clean(const QString& text)
 {
-    QByteArray out = text.trimmed().toUpper().toLatin1();
-    for (char& ch : out)
-        if (ch == Element || ch == Component || ch == Terminator || ch == '^' || ch == '\n' || ch == '\r')
-            ch = ' ';
+    const auto delimiter = [](char ch) {
+        return ch == Element || ch == Component || ch == Terminator || ch == '^' || ch == '\n' || ch == '\r';
+    };
+    // Nearly every text is ASCII: one pass over it. Trimming once after the delimiters became
+    // blanks takes the same characters off as trimming before and after.
+    const qsizetype n = text.size();
+    const QChar* in = text.constData();
+    QByteArray out(n, Qt::Uninitialized);
+    char* o = out.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = in[i].unicode();
+        if (u >= 0x80) {
+            out = text.trimmed().toUpper().toLatin1();
+            for (char& ch : out)
+                if (delimiter(ch))
+                    ch = ' ';
+            return out.trimmed();
+        }
+        char ch = char(u);
+        if (ch >= 'a' && ch <= 'z')
+            ch = char(ch - 'a' + 'A');
+        o[i] = delimiter(ch) ? ' ' : ch;
+    }
     return out.trimmed();
 }
 
 QByteArray digits(const QString& text)
 {
     QByteArray out;
+    out.reserve(text.size());
     for (QChar ch : text)
         if (ch.isDigit())
             out += char(ch.unicode());
@@ -61,19 +81,40 @@ QByteArray number(double value)
     return out;
 }
 
-QByteArray date8(QDate d) { return d.toString(QStringLiteral("yyyyMMdd")).toLatin1(); }
+QByteArray date8(QDate d)
+{
+    if (!d.isValid())
+        return {};
+    int y = d.year(), m = d.month(), day = d.day();
+    if (y < 0 || y > 9999)
+        return d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    char buf[8];
+    for (int i = 3; i >= 0; --i, y /= 10)
+        buf[i] = char('0' + y % 10);
+    buf[4] = char('0' + m / 10);
+    buf[5] = char('0' + m % 10);
+    buf[6] = char('0' + day / 10);
+    buf[7] = char('0' + day % 10);
+    return QByteArray(buf, 8);
+}
 
 // One segment: the ID and its elements, empty trailing elements left off.
 class Seg
 {
 public:
     Seg(QByteArray& out, int& count) : m_out(out), m_count(count) {}
-    void operator()(std::initializer_list<QByteArray> elements)
+    // Views: the literals among the elements cost no copies.
+    void operator()(std::initializer_list<QByteArrayView> elements)
     {
-        QList<QByteArray> e(elements);
-        while (e.size() > 1 && e.last().isEmpty())
-            e.removeLast();
-        m_out += e.join(Element);
+        const QByteArrayView* begin = elements.begin();
+        const QByteArrayView* end = elements.end();
+        while (end - begin > 1 && (end - 1)->isEmpty())
+            --end;
+        for (const QByteArrayView* e = begin; e != end; ++e) {
+            if (e != begin)
+                m_out += Element;
+            m_out.append(e->data(), e->size());
+        }
         m_out += Terminator;
         m_out += '\n';
         ++m_count;
@@ -298,6 +339,7 @@ void Writer::stage(const Claim& claim)
     m_staged = f;
 
     QByteArray out;
+    out.reserve(4096);
     int count = 0;
     Seg seg(out, count);
     const Receiver& r = f->receiver;
@@ -323,7 +365,8 @@ void Writer::stage(const Claim& claim)
     }
 
     // 2000A billing provider.
-    if (billingKey(claim) != f->lastBilling) {
+    const QByteArray billing = billingKey(claim);
+    if (billing != f->lastBilling) {
         f->billingHl = ++f->hl;
         seg({"HL", QByteArray::number(f->billingHl), "", "20", "1"});
         if (!claim.rendering.taxonomy.isEmpty())
@@ -332,7 +375,7 @@ void Writer::stage(const Claim& claim)
         seg({"N3", clean(claim.practiceAddress.street1), clean(claim.practiceAddress.street2)});
         seg({"N4", clean(claim.practiceAddress.city), clean(claim.practiceAddress.state), digits(claim.practiceAddress.zip)});
         seg({"REF", "EI", digits(claim.practiceTaxId)});
-        f->lastBilling = billingKey(claim);
+        f->lastBilling = billing;
     }
 
     // 2000B subscriber, 2000C patient.

@@ -20,9 +20,37 @@ Address address(const RowData& r)
             r.text(QStringLiteral("State")), r.text(QStringLiteral("Zip Code"))};
 }
 
-QString col(const char* name) { return QString::fromLatin1(name); }
+// A column of the current row as RowData::text() gives it: the engine's value as text,
+// right-trimmed.
+QString text(Statement& st, int column)
+{
+    QString s = st.value(column).toString();
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1].isSpace())
+        --n;
+    s.truncate(n);
+    return s;
+}
+
+// The five address columns from `first` on.
+Address address(Statement& st, int first)
+{
+    return {text(st, first), text(st, first + 1), text(st, first + 2), text(st, first + 3), text(st, first + 4)};
+}
+
 
 } // namespace
+
+// Column positions follow the SELECT lists built in the constructor.
+struct ClaimReader::CaseRow {
+    bool found = false;
+    bool relatedToEmployment = false;
+    QString relatedToAccident, accidentState, referringProvider, assignedProvider, facility;
+    struct Policy {
+        QString carrier, insured, relationship, policyNumber, groupNumber;
+        bool acceptAssignment = false;
+    } policies[3];
+};
 
 ClaimReader::ClaimReader(Connection& c) : m_c(c)
 {
@@ -32,6 +60,13 @@ ClaimReader::ClaimReader(Connection& c) : m_c(c)
         return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
             .arg(columns, QLatin1String(table), RowQueries::keyColumn(c, QString::fromLatin1(table), QString::fromLatin1(column), upper));
     };
+    for (int position = 1; position <= 3; ++position)
+        m_claimSql[position - 1] =
+            QStringLiteral("SELECT [Chart Number], [Case Number], [EMC Receiver %1], [Frequency_Type], [Date Created], [Provider], [Facility], "
+                           "[Insurance Carrier 1], [Insurance Carrier 2], [Insurance Carrier 3], [Diagnosis Code 1], [Diagnosis Code 2], "
+                           "[Diagnosis Code 3], [Diagnosis Code 4], [Diagnosis_Code5], [Diagnosis_Code6], [Diagnosis_Code7], [Diagnosis_Code8] "
+                           "FROM KVCLA WHERE [Claim Number] = ?")
+                .arg(position);
     const QString address = QStringLiteral("[Street 1], [Street 2], [City], [State], [Zip Code]");
     m_patientSql = byKey("KVPAT",
                          QStringLiteral("[Chart Number], [Last Name], [First Name], [Middle Initial], [Phone 1], [Date of Birth], [Sex], "
@@ -62,7 +97,6 @@ const RowData& ClaimReader::cachedRow(QHash<QString, RowData>& cache, const QStr
     const QString k = key.trimmed().toUpper();
     auto it = cache.find(k);
     if (it == cache.end()) {
-        // Patients are many; a run over a large practice keeps only the recent ones.
         if (cache.size() >= 4096)
             cache.clear();
         RowData r;
@@ -73,120 +107,179 @@ const RowData& ClaimReader::cachedRow(QHash<QString, RowData>& cache, const QStr
     return *it;
 }
 
+namespace {
+
+// The entry of `cache` for `key` (trimmed, upper-cased), read by `read` from the statement of `sql`
+// when the key is new: `read` fills the entry from the row found, and is not called for a blank
+// key or one not on file. Patients are many; a run over a large practice keeps only the recent ones.
+template <typename T, typename Read>
+const T& cachedEntry(Connection& c, QHash<QString, T>& cache, const QString& sql, const QString& key, Read read)
+{
+    const QString k = key.trimmed().toUpper();
+    auto it = cache.find(k);
+    if (it != cache.end())
+        return *it;
+    if (cache.size() >= 4096)
+        cache.clear();
+    T entry{};
+    if (!k.isEmpty()) {
+        Statement& st = c.cached(sql);
+        st.reset();
+        st.bind(0, k);
+        if (st.next())
+            read(st, entry);
+        st.reset();
+    }
+    return *cache.insert(k, entry);
+}
+
+} // namespace
+
 Person ClaimReader::person(const QString& chart)
 {
-    const RowData& r = cachedRow(
-        m_patients, m_patientSql, chart);
-    Person p;
-    if (r.isEmpty())
-        return p;
-    p.chart = r.text(QStringLiteral("Chart Number"));
-    p.last = r.text(QStringLiteral("Last Name"));
-    p.first = r.text(QStringLiteral("First Name"));
-    p.middle = r.text(QStringLiteral("Middle Initial"));
-    p.address = address(r);
-    p.phone = r.text(QStringLiteral("Phone 1"));
-    p.birth = r.date(QStringLiteral("Date of Birth"));
-    p.sex = r.text(QStringLiteral("Sex"));
-    p.signatureOnFile = r.flag(QStringLiteral("Signature on File"));
-    return p;
+    return cachedEntry(m_c, m_patients, m_patientSql, chart, [](Statement& st, Person& p) {
+        p.chart = text(st, 0);
+        p.last = text(st, 1);
+        p.first = text(st, 2);
+        p.middle = text(st, 3);
+        p.phone = text(st, 4);
+        p.birth = st.value(5).toDate();
+        p.sex = text(st, 6);
+        p.signatureOnFile = st.value(7).toBool();
+        p.address = address(st, 8);
+    });
+}
+
+const ClaimReader::Carrier& ClaimReader::carrier(const QString& code)
+{
+    return cachedEntry(m_c, m_carriers, m_carrierSql, code, [](Statement& st, Carrier& ins) {
+        ins.found = true;
+        ins.name = text(st, 1);
+        ins.payerId = text(st, 2).trimmed();
+        ins.type = text(st, 3).trimmed();
+        ins.address = address(st, 4);
+    });
 }
 
 Provider ClaimReader::provider(const QString& table, const QString& code)
 {
-    QHash<QString, RowData>& cache = table == QLatin1String("KVPHY") ? m_providers : m_referring;
-    const RowData& r = cachedRow(cache, table == QLatin1String("KVPHY") ? m_providerSql : m_referringSql, code);
-    Provider p;
-    if (r.isEmpty())
-        return p;
-    p.code = r.text(QStringLiteral("Code"));
-    p.last = r.text(QStringLiteral("Last Name"));
-    p.first = r.text(QStringLiteral("First Name"));
-    p.middle = r.text(QStringLiteral("Middle Initial"));
-    p.credentials = r.text(QStringLiteral("Credentials"));
-    p.npi = r.text(QStringLiteral("National Provider Identifier")).trimmed();
-    p.taxId = r.text(QStringLiteral("SSN or Fed Tax ID")).trimmed();
-    p.taxIdIsEin = r.flag(QStringLiteral("Federal Tax ID Indicator"));
-    p.taxonomy = r.text(QStringLiteral("Taxonomy_Code")).trimmed();
-    p.address = address(r);
-    return p;
+    const bool own = table == QLatin1String("KVPHY");
+    return cachedEntry(m_c, own ? m_providers : m_referring, own ? m_providerSql : m_referringSql, code, [](Statement& st, Provider& p) {
+        p.code = text(st, 0);
+        p.last = text(st, 1);
+        p.first = text(st, 2);
+        p.middle = text(st, 3);
+        p.credentials = text(st, 4);
+        p.npi = text(st, 5).trimmed();
+        p.taxId = text(st, 6).trimmed();
+        p.taxIdIsEin = st.value(7).toBool();
+        p.taxonomy = text(st, 8).trimmed();
+        p.address = address(st, 9);
+    });
 }
 
-void ClaimReader::fillPayer(Payer& payer, const RowData& caseRow, const QString& patientChart)
+void ClaimReader::fillPayer(Payer& payer, const CaseRow& caseRow, const QString& patientChart)
 {
-    const auto& cols = CaseColumns[payer.position - 1];
-    payer.carrier = caseRow.text(col(cols[0])).trimmed().toUpper();
+    const CaseRow::Policy& policy = caseRow.policies[payer.position - 1];
+    payer.carrier = policy.carrier.trimmed().toUpper();
     if (payer.carrier.isEmpty())
         return;
-    const RowData& ins = cachedRow(
-        m_carriers, m_carrierSql, payer.carrier);
-    payer.name = ins.isEmpty() ? QString() : ins.text(QStringLiteral("Name"));
-    payer.address = ins.isEmpty() ? Address() : address(ins);
-    payer.payerId = ins.isEmpty() ? QString() : ins.text(QStringLiteral("EMC Payor Number")).trimmed();
-    payer.type = ins.isEmpty() ? QString() : ins.text(QStringLiteral("Type")).trimmed();
-    QString insured = caseRow.text(col(cols[1])).trimmed();
-    payer.relationship = caseRow.text(col(cols[2])).trimmed();
+    const Carrier& ins = carrier(payer.carrier);
+    payer.name = ins.name;
+    payer.address = ins.address;
+    payer.payerId = ins.payerId;
+    payer.type = ins.type;
+    QString insured = policy.insured.trimmed();
+    payer.relationship = policy.relationship.trimmed();
     if (insured.isEmpty())
         insured = patientChart;
     if (payer.relationship.isEmpty() && insured.compare(patientChart, Qt::CaseInsensitive) == 0)
         payer.relationship = QStringLiteral("Self");
     payer.insured = person(insured);
-    payer.policyNumber = caseRow.text(col(cols[3])).trimmed();
-    payer.groupNumber = caseRow.text(col(cols[4])).trimmed();
-    payer.acceptAssignment = caseRow.flag(QStringLiteral("Accept Assignment #%1").arg(payer.position));
+    payer.policyNumber = policy.policyNumber.trimmed();
+    payer.groupNumber = policy.groupNumber.trimmed();
+    payer.acceptAssignment = policy.acceptAssignment;
 }
 
 std::optional<Claim> ClaimReader::read(std::int64_t claimNumber, int position)
 {
-    const auto cla = RowQueries::cachedOne(
-        m_c,
-        QStringLiteral("SELECT [Chart Number], [Case Number], [EMC Receiver %1], [Frequency_Type], [Date Created], [Provider], [Facility], "
-                       "[Insurance Carrier 1], [Insurance Carrier 2], [Insurance Carrier 3], [Diagnosis Code 1], [Diagnosis Code 2], "
-                       "[Diagnosis Code 3], [Diagnosis Code 4], [Diagnosis_Code5], [Diagnosis_Code6], [Diagnosis_Code7], [Diagnosis_Code8] "
-                       "FROM KVCLA WHERE [Claim Number] = ?")
-            .arg(position),
-        {claimNumber});
-    if (!cla)
-        return std::nullopt;
     Claim claim;
-    claim.number = claimNumber;
-    claim.position = position;
-    claim.receiver = cla->text(QStringLiteral("EMC Receiver %1").arg(position)).trimmed().toUpper();
-    claim.frequency = cla->text(QStringLiteral("Frequency_Type")).trimmed();
-    claim.created = cla->date(QStringLiteral("Date Created"));
-    claim.caseNumber = cla->integer(QStringLiteral("Case Number"));
-    const QString chart = cla->text(QStringLiteral("Chart Number")).trimmed();
+    QString chart, providerCode, facility;
+    QString onClaim[3];
+    {
+        Statement& st = m_c.cached(m_claimSql[position - 1]);
+        st.reset();
+        st.bind(0, claimNumber);
+        if (!st.next()) {
+            st.reset();
+            return std::nullopt;
+        }
+        claim.number = claimNumber;
+        claim.position = position;
+        chart = text(st, 0).trimmed();
+        claim.caseNumber = st.value(1).toInt();
+        claim.receiver = text(st, 2).trimmed().toUpper();
+        claim.frequency = text(st, 3).trimmed();
+        claim.created = st.value(4).toDate();
+        providerCode = text(st, 5).trimmed();
+        facility = text(st, 6).trimmed();
+        for (int p = 0; p < 3; ++p)
+            onClaim[p] = text(st, 7 + p).trimmed().toUpper();
+        for (int d = 0; d < 8; ++d)
+            claim.diagnoses << text(st, 10 + d).trimmed();
+        st.reset();
+    }
     claim.patient = person(chart);
     if (claim.patient.chart.isEmpty())
         claim.patient.chart = chart;
-    for (int d = 1; d <= 8; ++d)
-        claim.diagnoses << cla->text(d <= 4 ? QStringLiteral("Diagnosis Code %1").arg(d) : QStringLiteral("Diagnosis_Code%1").arg(d)).trimmed();
 
-    const auto cas = RowQueries::cachedOne(m_c, m_caseSql, {claim.caseNumber});
-    const RowData caseRow = cas.value_or(RowData());
+    CaseRow caseRow;
+    {
+        Statement& st = m_c.cached(m_caseSql);
+        st.reset();
+        st.bind(0, claim.caseNumber);
+        if (st.next()) {
+            caseRow.found = true;
+            caseRow.relatedToEmployment = st.value(0).toBool();
+            caseRow.relatedToAccident = text(st, 1);
+            caseRow.accidentState = text(st, 2);
+            caseRow.referringProvider = text(st, 3);
+            caseRow.assignedProvider = text(st, 4);
+            caseRow.facility = text(st, 5);
+            for (int p = 0; p < 3; ++p) {
+                CaseRow::Policy& policy = caseRow.policies[p];
+                const int at = 6 + 5 * p;
+                policy.carrier = text(st, at);
+                policy.insured = text(st, at + 1);
+                policy.relationship = text(st, at + 2);
+                policy.policyNumber = text(st, at + 3);
+                policy.groupNumber = text(st, at + 4);
+                policy.acceptAssignment = st.value(21 + p).toBool();
+            }
+        }
+        st.reset();
+    }
     for (int p = 1; p <= 3; ++p) {
         claim.payers[p - 1].position = p;
-        if (cas)
+        if (caseRow.found)
             fillPayer(claim.payers[p - 1], caseRow, chart);
     }
     // The claim keeps the carriers it was made for; the case may have changed since.
     for (int p = 1; p <= 3; ++p) {
-        const QString onClaim = cla->text(QStringLiteral("Insurance Carrier %1").arg(p)).trimmed().toUpper();
-        if (!onClaim.isEmpty() && onClaim != claim.payers[p - 1].carrier) {
-            const RowData& ins = cachedRow(
-                m_carriers, m_carrierSql, onClaim);
+        if (!onClaim[p - 1].isEmpty() && onClaim[p - 1] != claim.payers[p - 1].carrier) {
+            const Carrier& ins = carrier(onClaim[p - 1]);
             Payer& payer = claim.payers[p - 1];
-            payer.carrier = onClaim;
-            payer.name = ins.isEmpty() ? QString() : ins.text(QStringLiteral("Name"));
-            payer.address = ins.isEmpty() ? Address() : address(ins);
-            payer.payerId = ins.isEmpty() ? QString() : ins.text(QStringLiteral("EMC Payor Number")).trimmed();
+            payer.carrier = onClaim[p - 1];
+            payer.name = ins.name;
+            payer.address = ins.address;
+            payer.payerId = ins.payerId;
         }
     }
-    if (cas) {
-        claim.relatedToEmployment = caseRow.flag(QStringLiteral("Related to Employment"));
-        claim.relatedToAccident = caseRow.text(QStringLiteral("Related to Accident")).trimmed();
-        claim.accidentState = caseRow.text(QStringLiteral("Accident State")).trimmed();
-        claim.referring = provider(QStringLiteral("KVRPH"), caseRow.text(QStringLiteral("Referring Provider")));
+    if (caseRow.found) {
+        claim.relatedToEmployment = caseRow.relatedToEmployment;
+        claim.relatedToAccident = caseRow.relatedToAccident.trimmed();
+        claim.accidentState = caseRow.accidentState.trimmed();
+        claim.referring = provider(QStringLiteral("KVRPH"), caseRow.referringProvider);
     }
     claim.patientSignatureOnFile = claim.patient.signatureOnFile;
 
@@ -194,9 +287,8 @@ std::optional<Claim> ClaimReader::read(std::int64_t claimNumber, int position)
         m_practice = RowQueries::selectOne(m_c, QStringLiteral("SELECT * FROM KVPRA")).value_or(RowData());
         m_practiceRead = true;
     }
-    QString providerCode = cla->text(QStringLiteral("Provider")).trimmed();
     if (providerCode.isEmpty())
-        providerCode = caseRow.isEmpty() ? QString() : caseRow.text(QStringLiteral("Assigned Provider")).trimmed();
+        providerCode = caseRow.assignedProvider.trimmed();
     claim.rendering = provider(QStringLiteral("KVPHY"), providerCode);
     if (!m_practice.isEmpty()) {
         claim.practiceName = m_practice.text(QStringLiteral("Practice Name"));
@@ -213,9 +305,8 @@ std::optional<Claim> ClaimReader::read(std::int64_t claimNumber, int position)
     if (claim.practiceName.trimmed().isEmpty())
         claim.practiceName = claim.rendering.last;
 
-    QString facility = cla->text(QStringLiteral("Facility")).trimmed();
-    if (facility.isEmpty() && !caseRow.isEmpty())
-        facility = caseRow.text(QStringLiteral("Facility")).trimmed();
+    if (facility.isEmpty())
+        facility = caseRow.facility.trimmed();
     if (!facility.isEmpty() && m_c.hasTable(QStringLiteral("KVADD"))) {
         const RowData& a = cachedRow(
             m_addresses, QStringLiteral("SELECT * FROM KVADD WHERE %1 = ?").arg(RowQueries::keyColumn(m_c, QStringLiteral("KVADD"), QStringLiteral("Code"), true)),

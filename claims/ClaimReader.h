@@ -21,15 +21,30 @@ public:
     std::optional<ClaimOut::Claim> read(std::int64_t claimNumber, int position);
 
 private:
+    // A carrier as the payers take it; `found` false when the code is not on file.
+    struct Carrier {
+        bool found = false;
+        QString name, payerId, type;
+        ClaimOut::Address address;
+    };
+    // The columns of the case that the claim takes.
+    struct CaseRow;
+
     const RowData& cachedRow(QHash<QString, RowData>& cache, const QString& sql, const QString& key);
     ClaimOut::Person person(const QString& chart);
-    void fillPayer(ClaimOut::Payer& payer, const RowData& caseRow, const QString& patientChart);
+    const Carrier& carrier(const QString& code);
+    void fillPayer(ClaimOut::Payer& payer, const CaseRow& caseRow, const QString& patientChart);
     ClaimOut::Provider provider(const QString& table, const QString& code);
     void readEarlierPayers(ClaimOut::Claim& claim);
 
     Connection& m_c;
-    QString m_patientSql, m_carrierSql, m_providerSql, m_referringSql, m_caseSql, m_linesSql;
+    QString m_claimSql[3], m_patientSql, m_carrierSql, m_providerSql, m_referringSql, m_caseSql, m_linesSql;
     bool m_practiceRead = false;
     RowData m_practice;
-    QHash<QString, RowData> m_patients, m_carriers, m_providers, m_referring, m_addresses;
+    // Rows are read straight off their statements into what the outputs use: a run reads a
+    // patient and a case per claim.
+    QHash<QString, ClaimOut::Person> m_patients;
+    QHash<QString, Carrier> m_carriers;
+    QHash<QString, ClaimOut::Provider> m_providers, m_referring;
+    QHash<QString, RowData> m_addresses;
 };

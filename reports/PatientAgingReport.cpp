@@ -8,7 +8,10 @@
 #include "ReportRows.h"
 #include "RowQueries.h"
 #include "Session.h"
+#include "SliceQuery.h"
 #include "TransactionTypes.h"
+
+#include <atomic>
 
 using namespace Report;
 using ReportRows::rightTrimmed;
@@ -47,12 +50,103 @@ PatientAgingReport::Cursor::Cursor(Connection& c, const AgingColumns& columns, B
                              .arg(trnKey, sumsColumns(c, by, columns.count()));
     m_sumsSql = sums.arg(QStringLiteral("AND %1 <= ? ").arg(trnKey));
     m_sumsLastSql = sums.arg(QString());
+    if (c.kind() == EngineKind::Postgres) {
+        static std::atomic<quint64> cursors{0};
+        m_cursorName = QStringLiteral("tm_aging_%1").arg(++cursors);
+        // The sums as in a slice (every chart above the empty key), each with its patient.
+        const QString all = QStringLiteral("SELECT %1 AS [Aging Key], MIN([Chart Number]), %2 FROM KVTRN WHERE %1 IS NOT NULL AND %1 > ? "
+                                           "GROUP BY %1")
+                                .arg(trnKey, sumsColumns(c, by, columns.count()));
+        m_declareSql = QStringLiteral("DECLARE %1 CURSOR WITH HOLD FOR SELECT s.*, p.rowid, p.[Chart Number], p.[Last Name], p.[First Name], "
+                                      "p.[Middle Initial], p.[Date of Birth], p.[Phone 1], p.[Date of Last Payment], p.[Last Payment Amount] "
+                                      "FROM (%2) s LEFT JOIN KVPAT p ON %3 = s.[Aging Key] ORDER BY s.[Aging Key]")
+                           .arg(m_cursorName, all,
+                                SliceQuery::key(c, QStringLiteral("KVPAT"), QStringLiteral("Chart Number"), true, QStringLiteral("p")));
+    }
+}
+
+PatientAgingReport::Cursor::~Cursor()
+{
+    try {
+        closeServerCursor();
+    } catch (...) {
+    }
+}
+
+void PatientAgingReport::Cursor::closeServerCursor()
+{
+    if (!m_cursorOpen)
+        return;
+    m_cursorOpen = false;
+    m_fetch.reset();
+    m_c.execDirect(QStringLiteral("CLOSE %1").arg(m_cursorName));
+}
+
+bool PatientAgingReport::Cursor::sumsLine(Statement& st, Line& line) const
+{
+    line.chart = rightTrimmed(st.value(1).toString());
+    Currency open;
+    const int buckets = m_columns.count();
+    for (int b = 0; b < buckets; ++b) {
+        line.buckets << ticks(st, 2 + b);
+        open += line.buckets.back();
+    }
+    line.balance = ticks(st, 2 + buckets);
+    line.unapplied = line.balance - open;
+    bool any = line.balance != Currency();
+    for (Currency amount : line.buckets)
+        any = any || amount != Currency();
+    return any;
+}
+
+void PatientAgingReport::Cursor::readServerSlice()
+{
+    if (!m_started) {
+        auto declare = m_c.prepare(m_declareSql);
+        int p = 0;
+        for (const Value& v : AgingColumns::bucketParams(m_cutoffs))
+            declare->bind(p++, v);
+        // The empty text is the least key: every chart with a number.
+        declare->bind(p++, Value(QString()), true);
+        declare->next();
+        m_cursorOpen = true;
+        m_fetch = m_c.prepare(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(m_sliceRows).arg(m_cursorName));
+        m_started = true;
+    }
+    Statement& st = *m_fetch;
+    st.reset();
+    const int patient = 3 + m_columns.count();   // the patient's rowid, then its columns
+    int n = 0;
+    while (st.next()) {
+        ++n;
+        Line line;
+        if (!sumsLine(st, line))
+            continue;
+        if (!st.isNull(patient)) {
+            line.chart = rightTrimmed(st.value(patient + 1).toString());
+            line.name = ReportRows::personName(rightTrimmed(st.value(patient + 2).toString()), rightTrimmed(st.value(patient + 3).toString()),
+                                               rightTrimmed(st.value(patient + 4).toString()));
+            line.birthDate = st.value(patient + 5, FieldType::Date).toDate();
+            line.phone = rightTrimmed(st.value(patient + 6).toString());
+            line.lastPaymentDate = st.value(patient + 7, FieldType::Date).toDate();
+            line.lastPayment = st.value(patient + 8).toCurrency();
+        }
+        m_slice.append(line);
+    }
+    st.reset();
+    m_end = n < m_sliceRows;
+    if (m_end)
+        closeServerCursor();
 }
 
 bool PatientAgingReport::Cursor::readSlice()
 {
     m_slice.clear();
     m_at = 0;
+    if (!m_cursorName.isEmpty()) {
+        readServerSlice();
+        return !m_slice.isEmpty();
+    }
     struct Patient {
         QString chart, name, phone;
         QDate birth, lastPaymentDate;
@@ -93,22 +187,10 @@ bool PatientAgingReport::Cursor::readSlice()
     st.bind(p++, m_started ? first : Value(QString()), true);
     if (!lastSlice)
         st.bind(p++, last, true);
-    const int buckets = m_columns.count();
     while (st.next()) {
         Line line;
         const QString key = st.rawValue(0).toString();
-        line.chart = rightTrimmed(st.value(1).toString());
-        Currency open;
-        for (int b = 0; b < buckets; ++b) {
-            line.buckets << ticks(st, 2 + b);
-            open += line.buckets.back();
-        }
-        line.balance = ticks(st, 2 + buckets);
-        line.unapplied = line.balance - open;
-        bool any = line.balance != Currency();
-        for (Currency amount : line.buckets)
-            any = any || amount != Currency();
-        if (!any)
+        if (!sumsLine(st, line))
             continue;
         const auto found = patients.constFind(key);
         if (found != patients.constEnd()) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 class Connection;
+class Statement;
 class Session;
 
 // Patient Aging: every chart's open charges in the patient aging buckets, with the chart's
@@ -45,14 +46,24 @@ public:
 
     // The charts in chart order, a slice of `sliceRows` patients at a time: each slice reads the
     // patients, then the sums of their transactions in one grouped query over that chart range.
+    // On PostgreSQL, which would scan the whole table for each slice's range, the sums of every
+    // chart (with their patients) are computed once into a server-side cursor that the slices
+    // fetch from.
     class Cursor
     {
     public:
         Cursor(Connection& c, const AgingColumns& columns, By by, const QDate& asOf, int sliceRows);
+        ~Cursor();
+        Cursor(const Cursor&) = delete;
+        Cursor& operator=(const Cursor&) = delete;
         bool next(Line& line);
 
     private:
         bool readSlice();
+        void readServerSlice();
+        void closeServerCursor();
+        // The line of the sums row `st` is on (buckets from column 2); false when it shows nothing.
+        bool sumsLine(Statement& st, Line& line) const;
 
         Connection& m_c;
         AgingColumns m_columns;
@@ -65,6 +76,10 @@ public:
         bool m_started = false;
         bool m_end = false;
         Value m_lastKey;
+        // PostgreSQL: the server-side cursor, its declaration and the fetch of one slice.
+        QString m_cursorName, m_declareSql;
+        std::unique_ptr<Statement> m_fetch;
+        bool m_cursorOpen = false;
     };
 
     static constexpr int DefaultSliceRows = 5000;

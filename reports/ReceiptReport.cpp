@@ -176,12 +176,15 @@ Document ReceiptReport::document() const
                                const QString& empty) {
         b.heading(heading);
         TableBuilder& t = b.table();
+        // The charges' description takes the payments' Paid By and Check, so both tables keep
+        // their columns at the same places.
+        constexpr double PaidBy = 1.0, Check = 1.7;
         t.column(QStringLiteral("Date"), ColumnType::Date, 1.2)
             .column(QStringLiteral("Case"), ColumnType::Number, 0.7)
             .column(QStringLiteral("Code"), ColumnType::Text, 1.0)
-            .column(QStringLiteral("Description"), ColumnType::Text, 3.2);
+            .column(QStringLiteral("Description"), ColumnType::Text, payments ? 3.2 : 3.2 + PaidBy + Check);
         if (payments)
-            t.column(QStringLiteral("Paid By"), ColumnType::Text, 1.0).column(QStringLiteral("Check"), ColumnType::Text, 1.0);
+            t.column(QStringLiteral("Paid By"), ColumnType::Text, PaidBy).column(QStringLiteral("Check"), ColumnType::Text, Check);
         t.column(QStringLiteral("Amount"), ColumnType::Money, 1.2, true);
         for (const Line& l : lines) {
             QList<Cell> cells{l.date, double(l.caseNumber), l.code, l.description};

@@ -37,6 +37,19 @@ struct Address {
     QStringList lines;
 };
 
+// "City, ST 12345", or as much of it as is on file; empty when none of it is.
+QString cityLine(const RowData& row)
+{
+    const QString city = row.text(QStringLiteral("City")).trimmed();
+    QStringList stateZip;
+    for (const char* part : {"State", "Zip Code"})
+        if (const QString t = row.text(QString::fromLatin1(part)).trimmed(); !t.isEmpty())
+            stateZip << t;
+    if (city.isEmpty() || stateZip.isEmpty())
+        return city + stateZip.join(u' ');
+    return city + QStringLiteral(", ") + stateZip.join(u' ');
+}
+
 Address practiceAddress(Connection& c)
 {
     Address a;
@@ -51,8 +64,8 @@ Address practiceAddress(Connection& c)
     for (const char* street : {"Street 1", "Street 2"})
         if (!row->isBlank(QString::fromLatin1(street)))
             a.lines << row->text(QString::fromLatin1(street));
-    a.lines << QStringLiteral("%1, %2 %3").arg(row->text(QStringLiteral("City")), row->text(QStringLiteral("State")),
-                                               row->text(QStringLiteral("Zip Code")));
+    if (const QString city = cityLine(*row); !city.isEmpty())
+        a.lines << city;
     if (!row->isBlank(QStringLiteral("Phone")))
         a.lines << row->text(QStringLiteral("Phone"));
     return a;
@@ -76,8 +89,8 @@ Address patientAddress(Connection& c, const QString& chart)
     for (const char* street : {"Street 1", "Street 2"})
         if (!row->isBlank(QString::fromLatin1(street)))
             a.lines << row->text(QString::fromLatin1(street));
-    a.lines << QStringLiteral("%1, %2 %3").arg(row->text(QStringLiteral("City")), row->text(QStringLiteral("State")),
-                                               row->text(QStringLiteral("Zip Code")));
+    if (const QString city = cityLine(*row); !city.isEmpty())
+        a.lines << city;
     return a;
 }
 
@@ -276,22 +289,27 @@ void statementPages(ReportBuilder& b, Session& s, const Address& practice, std::
 
     // The aging box, the amount due and the comment.
     const bool pending = data->remainder;
-    FormBuilder& agingForm = b.inlineForm(pending ? 30 : 18);
+    FormBuilder& agingForm = b.inlineForm(pending ? 33 : 18);
     const double w = 190.5 / 5;
     for (int i = 0; i < 4; ++i) {
         agingForm.box(i * w, 0, w, 12, 0.25, true);
         agingForm.caption(i * w + 1, 1, w - 2, StatementAging::captions()[i], {FontRole::Small, false, Align::Center});
         agingForm.text(i * w + 1, 6, w - 2, money(box.bucket(i)), {FontRole::Body, false, Align::Center});
         if (pending) {
-            agingForm.box(i * w, 13, w, 12, 0.25, false);
-            agingForm.caption(i * w + 1, 14, w - 2, StatementAging::pendingCaptions()[i], {FontRole::Small, false, Align::Center});
-            agingForm.text(i * w + 1, 19, w - 2, money(box.pending(i)), {FontRole::Body, false, Align::Center});
+            // "Ins Pending Past Due 30 Days" is too long for a fifth of the page: two lines.
+            const QString caption = StatementAging::pendingCaptions()[i];
+            const qsizetype cut = caption.size() > 20 ? caption.indexOf(u' ', caption.indexOf(QLatin1String("Pending"))) : -1;
+            agingForm.box(i * w, 13, w, 15, 0.25, false);
+            agingForm.caption(i * w + 1, 14, w - 2, cut < 0 ? caption : caption.left(cut), {FontRole::Small, false, Align::Center});
+            if (cut >= 0)
+                agingForm.caption(i * w + 1, 17.5, w - 2, caption.mid(cut + 1), {FontRole::Small, false, Align::Center});
+            agingForm.text(i * w + 1, 22, w - 2, money(box.pending(i)), {FontRole::Body, false, Align::Center});
         }
     }
     agingForm.box(4 * w, 0, w, 12, 0.5, false);
     agingForm.caption(4 * w + 1, 1, w - 2, QStringLiteral("Amount Due"), {FontRole::Small, true, Align::Center});
     agingForm.text(4 * w + 1, 6, w - 2, money(due), {FontRole::Body, true, Align::Center});
-    agingForm.caption(0, pending ? 26 : 13, 100, QStringLiteral("Dunning Indicator %1").arg(box.dunningIndicator()));
+    agingForm.caption(0, pending ? 29 : 13, 100, QStringLiteral("Dunning Indicator %1").arg(box.dunningIndicator()));
     if (!data->comment.isEmpty())
         b.text(data->comment);
 
@@ -308,12 +326,15 @@ void statementPages(ReportBuilder& b, Session& s, const Address& practice, std::
     slip.text(35, 24, 50, money(due), {FontRole::Body, true});
     slip.caption(0, 30, 60, QStringLiteral("Amount Enclosed"));
     slip.line(35, 34, 80, 34);
-    slip.caption(110, 12, 80, QStringLiteral("Remit to:"));
-    slip.text(110, 17, 80, practice.name, {FontRole::Body, true});
-    double sy = 22;
-    for (const QString& line : practice.lines) {
-        slip.text(110, sy, 80, line);
-        sy += 4.5;
+    // Where to send the money, when the practice's address is on file.
+    if (!practice.name.isEmpty() || !practice.lines.isEmpty()) {
+        slip.caption(110, 12, 80, QStringLiteral("Remit to:"));
+        slip.text(110, 17, 80, practice.name, {FontRole::Body, true});
+        double sy = 22;
+        for (const QString& line : practice.lines) {
+            slip.text(110, sy, 80, line);
+            sy += 4.5;
+        }
     }
     slip.text(0, 40, 100, to.name);
     b.continuation({}, {});

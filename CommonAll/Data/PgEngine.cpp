@@ -140,8 +140,10 @@ public:
         const char* p = PQgetvalue(r, m_row, c);
         const int n = PQgetlength(r, m_row, c);
         switch (type) {
+        // libpq ends every value with a NUL and text holds none: made from the pointer, the
+        // string is built in place rather than copied into the value (a scan reads many).
         case FieldType::Char: case FieldType::Memo:
-            return n == 0 ? Value() : Value(QString::fromUtf8(p, n));
+            return n == 0 ? Value() : Value(p);
         case FieldType::Integer: case FieldType::Short: case FieldType::AutoInc:
             return std::int64_t(std::strtoll(p, nullptr, 10));
         case FieldType::Double: case FieldType::CurDouble: return std::strtod(p, nullptr);

@@ -16,6 +16,7 @@ QTableWidget* make(QWidget* parent, const char* name)
     g->setSelectionMode(QAbstractItemView::ExtendedSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->verticalHeader()->hide();
+    g->horizontalHeader()->setStretchLastSection(true);
     return g;
 }
 

@@ -53,6 +53,7 @@ TformClaimEdit::TformClaimEdit(Session& session, ClaimEdit edit, QWidget* parent
     const RowData& r = m_edit.record();
     auto* outer = new QVBoxLayout(this);
     auto* header = new QHBoxLayout;
+    header->setSpacing(24);
     header->addWidget(readOnly(this, QStringLiteral("Claim Number: %1").arg(m_edit.number())));
     header->addWidget(readOnly(this, QStringLiteral("Chart: %1  %2").arg(m_edit.chart(), m_edit.patientName())));
     header->addWidget(readOnly(this, QStringLiteral("Case: %1").arg(r.integer(QStringLiteral("Case Number")))));
@@ -165,6 +166,7 @@ QWidget* TformClaimEdit::carrierPage(int p)
     edBillingDate[i] = FormFields::lineEdit(page, "edBillingDate", 10);
     edBillingDate[i]->setObjectName(QStringLiteral("edBillingDate%1").arg(p));
     edBillingDate[i]->setPlaceholderText(QStringLiteral("MM/DD/YYYY"));
+    edBillingDate[i]->setMaximumWidth(edBillingDate[i]->fontMetrics().horizontalAdvance(QStringLiteral("MM/DD/YYYY")) + 24);
     connect(edBillingDate[i], &QLineEdit::editingFinished, this,
             [this, p] { m_edit.setBillingDate(p, FormFields::typedDate(edBillingDate[p - 1])); });
     form->addRow(QStringLiteral("Billing Date:"), edBillingDate[i]);
@@ -176,6 +178,7 @@ QWidget* TformClaimEdit::carrierPage(int p)
     if (p == 1) {
         edFrequencyType = FormFields::lineEdit(page, "edFrequencyType", 1, true);
         edFrequencyType->setText(m_edit.frequencyType());
+        edFrequencyType->setMaximumWidth(edFrequencyType->fontMetrics().horizontalAdvance(QStringLiteral("MM")) + 24);
         connect(edFrequencyType, &QLineEdit::textChanged, this, [this](const QString& t) { m_edit.setFrequencyType(t); });
         form->addRow(QStringLiteral("Frequency Type:"), edFrequencyType);
     }

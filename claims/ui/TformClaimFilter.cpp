@@ -72,6 +72,7 @@ TformClaimFilter::TformClaimFilter(const ClaimFilter& filter, MessageBoxes& boxe
     edBillingDate = dateEdit(this, "edBillingDate");
     more->addRow(QStringLiteral("Billing Date:"), edBillingDate);
     outer->addLayout(more);
+    FormFields::alignLabelColumns({form, more});
     ckExcludeDone = new QCheckBox(QStringLiteral("Exclude Done"), this);
     ckExcludeDone->setObjectName(QStringLiteral("ckExcludeDone"));
     outer->addWidget(ckExcludeDone);

@@ -64,12 +64,16 @@ TformBillChrg::TformBillChrg(Session& session, QString logFolder, QWidget* paren
     daysRow->addStretch();
     form->addRow(QStringLiteral("Transaction charges"), daysRow);
     edMinBalance = FormFields::lineEdit(this, "edMinBalance", 12);
+    edMinBalance->setAlignment(Qt::AlignRight);
     form->addRow(QStringLiteral("Minimum Past Due Balance:"), edMinBalance);
     edMinCharge = FormFields::lineEdit(this, "edMinCharge", 12);
+    edMinCharge->setAlignment(Qt::AlignRight);
     form->addRow(QStringLiteral("Minimum Billing Charge:"), edMinCharge);
     edMaxCharge = FormFields::lineEdit(this, "edMaxCharge", 12);
+    edMaxCharge->setAlignment(Qt::AlignRight);
     form->addRow(QStringLiteral("Maximum Billing Charge:"), edMaxCharge);
     edPercent = FormFields::lineEdit(this, "edPercent", 8);
+    edPercent->setAlignment(Qt::AlignRight);
     form->addRow(QStringLiteral("Monthly Billing Charge %:"), edPercent);
     lucProcedure = FormFields::lineEdit(this, "lucProcedure", 10, true);
     form->addRow(QStringLiteral("Billing Charge Procedure:"), lucProcedure);

@@ -41,6 +41,7 @@ TformSBWriteOff::TformSBWriteOff(Session& session, QString practice, std::functi
     lucWriteoffCode->setMaxLength(10);
     form->addRow(QStringLiteral("Write-off Code: "), lucWriteoffCode);
     edAmount = new QLineEdit(this);
+    edAmount->setAlignment(Qt::AlignRight);
     edAmount->setObjectName(QStringLiteral("edAmount"));
     form->addRow(QStringLiteral("Maximum Amount: "), edAmount);
     edCutoff = new QLineEdit(this);

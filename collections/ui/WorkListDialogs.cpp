@@ -72,7 +72,7 @@ bool datesValid(MessageBoxes& boxes, std::initializer_list<DateField*> fields)
 
 DateField::DateField(const QDate& date, QWidget* parent) : QLineEdit(parent)
 {
-    setPlaceholderText(QStringLiteral("m/d/yyyy"));
+    setPlaceholderText(QStringLiteral("MM/DD/YYYY"));
     setMaxLength(10);
     setDate(date);
 }
@@ -248,6 +248,7 @@ TformListOnly::TformListOnly(const WorkListFilter& f, QWidget* parent) : QDialog
     m_users = radios(this, usersBox, {QStringLiteral("All Users"), QStringLiteral("Selected Users")}, true);
     m_userCodes = lineEdit(usersBox, QStringLiteral("edUsers"), 200);
     m_userCodes->setPlaceholderText(QStringLiteral("user codes, separated by commas"));
+    m_userCodes->setMinimumWidth(m_userCodes->fontMetrics().horizontalAdvance(m_userCodes->placeholderText()) + 24);
     usersBox->layout()->addWidget(m_userCodes);
     outer->addWidget(usersBox);
     auto* form = new QFormLayout;
@@ -346,6 +347,7 @@ TformWLItems11::TformWLItems11(Session& session, QWidget* parent) : QDialog(pare
     form->addRow(QStringLiteral("Billing Date:"), pair(this, m_billingFrom, m_billingTo));
     // The two thresholds are captioned boxes, each around its field.
     m_balance = lineEdit(this, QStringLiteral("edBalance"), 12);
+    m_balance->setAlignment(Qt::AlignRight);
     m_submissions = lineEdit(this, QStringLiteral("edSubmissions"), 4);
     auto* thresholds = new QHBoxLayout;
     for (auto [caption, field] : {std::pair{" Add item if patient remainder balance is greater than: ", m_balance},

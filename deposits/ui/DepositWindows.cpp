@@ -48,6 +48,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 
@@ -125,6 +127,7 @@ TformDepositEntry::TformDepositEntry(Session& session, std::int64_t entryNumber,
     m_fields.insert(QStringLiteral("Check Number"), check);
     form->addRow(m_checkLabel, check);
     addField(QStringLiteral("Payment Amount"), QStringLiteral("Payment Amount:"));
+    m_fields.value(QStringLiteral("Payment Amount"))->setAlignment(Qt::AlignRight);
     addField(QStringLiteral("Deposit Code"), QStringLiteral("Deposit Code:"));
     m_payorLabel = new QLabel(this);
     auto* payor = new QLineEdit(this);
@@ -317,9 +320,15 @@ TformPaymentApplication::TformPaymentApplication(Session& session, const Payment
     m_grid->setObjectName(QStringLiteral("grdCharges"));
     m_grid->setHorizontalHeaderLabels(titles);
     m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setDefaultSectionSize(22);
-    for (int c = 0; c < m_grid->columnCount(); ++c)
-        m_grid->setColumnWidth(c, c == 4 ? 115 : c == 0 ? 85 : 74);
+    // Each column as wide as its header or its usual content, whichever is wider, at any scale.
+    const QFontMetrics fm = m_grid->fontMetrics();
+    const QFontMetrics headerFm = m_grid->horizontalHeader()->fontMetrics();
+    m_grid->verticalHeader()->setDefaultSectionSize(fm.height() + 8);
+    for (int c = 0; c < m_grid->columnCount(); ++c) {
+        const QString sample = c == 0 ? QStringLiteral("00/00/0000") : c == 1 ? QStringLiteral("99999-99")
+                             : c == 4 ? QStringLiteral("Secondary Carrier") : QStringLiteral("-0,000.00");
+        m_grid->setColumnWidth(c, std::max(headerFm.horizontalAdvance(titles[c]), fm.horizontalAdvance(sample)) + 14);
+    }
     outer->addWidget(m_grid, 1);
 
     auto* bottom = new QGridLayout;

@@ -134,7 +134,7 @@ QWidget* RecordFields::field(const QString& column, QWidget* parent)
         QString kind = QStringLiteral("text");
         if (f->type == FieldType::Date) {
             kind = QStringLiteral("date");
-            edit->setPlaceholderText(QStringLiteral("m/d/yyyy"));
+            edit->setPlaceholderText(QStringLiteral("MM/DD/YYYY"));
             edit->setMaxLength(10);
             edit->setMaximumWidth(110);
         } else if (f->type == FieldType::Integer || f->type == FieldType::Short) {

@@ -72,12 +72,18 @@ void DashboardBarChart::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(rect(), palette().base());
     const QFontMetrics fm = fontMetrics();
+    // A credit (unapplied money) goes below the zero line.
     double top = 0;
+    double low = 0;
     for (const Series& s : m_series)
-        for (double v : s.values)
-            top = std::max(top, std::abs(v));
-    const double step = niceStep(top);
-    const double axisTop = top > 0 ? std::ceil(top / step) * step : step * 4;
+        for (double v : s.values) {
+            top = std::max(top, v);
+            low = std::max(low, -v);
+        }
+    const double step = niceStep(std::max(top, low));
+    const double axisTop = top > 0 ? std::ceil(top / step) * step : (low > 0 ? 0 : step * 4);
+    const double axisLow = low > 0 ? std::ceil(low / step) * step : 0;
+    const double range = axisTop + axisLow;
 
     const int legendHeight = m_series.size() > 1 ? fm.height() + 4 : 0;
     const int left = fm.horizontalAdvance(QStringLiteral("000.0K")) + 8;
@@ -85,8 +91,11 @@ void DashboardBarChart::paintEvent(QPaintEvent*)
 
     // The value axis with its grid lines.
     p.setPen(palette().color(QPalette::Mid));
-    for (double v = 0; v <= axisTop + step / 2; v += step) {
-        const int y = plot.bottom() - int(plot.height() * v / axisTop);
+    const auto yOf = [&](double v) { return plot.top() + int(plot.height() * (axisTop - v) / range); };
+    const int lines = int(std::lround(range / step));
+    for (int i = 0; i <= lines; ++i) {
+        const double v = i * step - axisLow;
+        const int y = yOf(v);
         p.drawLine(plot.left(), y, plot.right(), y);
         p.setPen(palette().color(QPalette::Text));
         p.drawText(QRect(0, y - fm.height() / 2, left - 4, fm.height()), Qt::AlignRight | Qt::AlignVCenter, axisText(v));
@@ -98,15 +107,19 @@ void DashboardBarChart::paintEvent(QPaintEvent*)
     const double groupWidth = double(plot.width()) / groups;
     const int seriesCount = std::max<int>(1, int(m_series.size()));
     const double barWidth = std::max(2.0, groupWidth * 0.75 / seriesCount);
+    int widest = 0;
+    for (const QString& caption : m_categories)
+        widest = std::max(widest, fm.horizontalAdvance(caption));
+    const int every = widest + 6 > groupWidth ? 2 : 1;
     for (int g = 0; g < m_categories.size(); ++g) {
         const double x0 = plot.left() + g * groupWidth + groupWidth * 0.125;
         for (int s = 0; s < m_series.size(); ++s) {
-            const double v = std::abs(m_series[s].values.value(g));
-            const int h = int(plot.height() * v / axisTop);
-            p.fillRect(QRectF(x0 + s * barWidth, plot.bottom() - h, barWidth - 1, h), m_series[s].colour);
+            const double v = m_series[s].values.value(g);
+            const int zero = yOf(0);
+            const int end = yOf(v);
+            p.fillRect(QRectF(x0 + s * barWidth, std::min(zero, end), barWidth - 1, std::abs(end - zero)), m_series[s].colour);
         }
-        // Category captions, every other one when they would run into each other.
-        const int every = fm.horizontalAdvance(m_categories[g]) + 6 > groupWidth ? 2 : 1;
+        // Category captions; every other one when the widest would run into its neighbours.
         if (g % every == 0) {
             p.setPen(palette().color(QPalette::Text));
             p.drawText(QRectF(plot.left() + g * groupWidth - groupWidth / 2, plot.bottom() + 2, groupWidth * 2, fm.height() * 2),
@@ -114,7 +127,7 @@ void DashboardBarChart::paintEvent(QPaintEvent*)
         }
     }
     p.setPen(palette().color(QPalette::Text));
-    p.drawLine(plot.bottomLeft(), plot.bottomRight());
+    p.drawLine(plot.left(), yOf(0), plot.right(), yOf(0));
 
     // The legend above the plot.
     int x = plot.left();
@@ -134,12 +147,13 @@ TformDashboard::TformDashboard(Session& session, QWidget* parent) : QWidget(pare
 
     auto* content = new QWidget;
     auto* grid = new QGridLayout(content);
-    // The months across the top, the two agings side by side, the claims under them.
-    addPanel(grid, 1, 0, 2, QStringLiteral("Months"), QStringLiteral("Charges, Payments and Adjustments by Month"), m_monthsChart);
+    // The months across the top; the two agings and the claims side by side under them, so the
+    // whole board fits a laptop's workspace without scrolling.
+    addPanel(grid, 1, 0, 3, QStringLiteral("Months"), QStringLiteral("Charges, Payments and Adjustments by Month"), m_monthsChart);
     addPanel(grid, 3, 0, 1, QStringLiteral("Patient"), QStringLiteral("Accounts Receivable by Age (Patient Aging)"), m_patientChart);
     addPanel(grid, 3, 1, 1, QStringLiteral("Insurance"), QStringLiteral("Accounts Receivable by Age (Insurance Aging)"),
              m_insuranceChart);
-    addPanel(grid, 5, 0, 1, QStringLiteral("Claims"), QStringLiteral("Claims by Status"), m_claimsChart);
+    addPanel(grid, 3, 2, 1, QStringLiteral("Claims"), QStringLiteral("Claims by Status"), m_claimsChart);
 
     auto* daysBox = new QFrame;
     daysBox->setFrameShape(QFrame::StyledPanel);
@@ -156,7 +170,7 @@ TformDashboard::TformDashboard(Session& session, QWidget* parent) : QWidget(pare
     daysLayout->addWidget(daysCaption);
     daysLayout->addWidget(m_days);
     daysLayout->addWidget(m_daysFormula, 1);
-    grid->addWidget(daysBox, 0, 0, 1, 2);
+    grid->addWidget(daysBox, 0, 0, 1, 3);
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -206,7 +220,7 @@ QTableWidget* TformDashboard::addPanel(QGridLayout* grid, int row, int column, i
     pair->setContentsMargins(0, 0, 0, 0);
     pair->addWidget(chart, 1);
     pair->addWidget(table);
-    holder->setMinimumHeight(250);
+    holder->setMinimumHeight(200);
     grid->addWidget(holder, row + 1, column, 1, span);
     m_tables.insert(name, table);
     return table;
@@ -230,6 +244,11 @@ void fill(QTableWidget* table, const QStringList& titles, const QList<QStringLis
             table->setItem(r, c, item);
         }
     table->resizeColumnsToContents();
+    // The figures are never cut: the chart beside the table gives way instead.
+    int width = 2 * table->frameWidth();
+    for (int c = 0; c < table->columnCount(); ++c)
+        width += table->columnWidth(c);
+    table->setMinimumWidth(width);
 }
 
 } // namespace
@@ -254,8 +273,9 @@ void TformDashboard::refresh()
     for (const Dashboard::Month& m : f.months) {
         months << m.first.toString(QStringLiteral("MMM"));
         charges.values << m.charges.toDouble();
-        payments.values << m.payments.toDouble();
-        adjustments.values << m.adjustments.toDouble();
+        // Money received and taken off, as amounts: the bars stand beside the charges.
+        payments.values << std::abs(m.payments.toDouble());
+        adjustments.values << std::abs(m.adjustments.toDouble());
         monthRows << QStringList{m.caption(), money(m.charges), money(m.payments), money(m.adjustments)};
         totalCharges += m.charges;
         totalPayments += m.payments;

@@ -26,7 +26,7 @@ public:
     explicit DashboardBarChart(QWidget* parent = nullptr);
     void setData(QStringList categories, QList<Series> series);
     QSize sizeHint() const override { return {420, 220}; }
-    QSize minimumSizeHint() const override { return {260, 160}; }
+    QSize minimumSizeHint() const override { return {160, 160}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

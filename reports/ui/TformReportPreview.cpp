@@ -188,7 +188,11 @@ void TformReportPreview::render()
         perMm = std::max(room, 200) / pageMm.width();
     }
     const QSize size(int(pageMm.width() * perMm + 0.5), int(pageMm.height() * perMm + 0.5));
-    QImage image(size, QImage::Format_RGB32);
+    // Drawn in the screen's own pixels, so a scaled screen shows sharp text rather than a
+    // magnified picture.
+    const qreal ratio = std::max<qreal>(1.0, devicePixelRatioF());
+    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     const int dpm = int(perMm * 1000 + 0.5);
     image.setDotsPerMeterX(dpm);
     image.setDotsPerMeterY(dpm);
@@ -197,7 +201,7 @@ void TformReportPreview::render()
     Report::paintPage(painter, m_pages[m_current - 1], pageCount());
     painter.end();
     m_view->setPixmap(QPixmap::fromImage(image));
-    m_view->resize(image.size());
+    m_view->resize(size);
 }
 
 QString TformReportPreview::suggestedPath(const QString& suffix) const

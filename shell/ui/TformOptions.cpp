@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -175,8 +176,18 @@ QWidget* TformOptions::buildPage(ProgramOptions::Page page)
             ++rows;
             if (i + 1 < list.size() && list[i + 1].sameRow) {
                 // "Delete ... after [60] days": the control, then the next one with its caption after it.
+                // A long check-box caption keeps its own line and the field comes under it,
+                // indented, so the page stays as wide as its columns.
+                const bool ownLine = c.kind == Kind::Check && plainCaption(c.caption).size() > 32;
                 auto* row = new QHBoxLayout;
-                row->addWidget(makeControl(c, parent));
+                QWidget* first = makeControl(c, parent);
+                if (ownLine) {
+                    form->addRow(first);
+                    row->addSpacing(first->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                                    first->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing));
+                } else {
+                    row->addWidget(first);
+                }
                 row->addWidget(makeControl(list[i + 1], parent));
                 row->addWidget(new QLabel(list[i + 1].caption, parent));
                 row->addStretch();

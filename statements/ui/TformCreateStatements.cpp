@@ -62,6 +62,7 @@ TformCreateStatements::TformCreateStatements(Session& session, const QString& ch
     auto* amountBox = new QGroupBox(QStringLiteral(" Create statements if the remainder total is greater than: "), pnlSelection);
     auto* amountRow = new QFormLayout(amountBox);
     edAmount = edit(amountBox, "edAmount", 10);
+    edAmount->setAlignment(Qt::AlignRight);
     edAmount->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.\\-]{0,10}")), edAmount));
     edAmount->setText(m_form.amountText());
     amountRow->addRow(QStringLiteral("Enter Amount:"), edAmount);

@@ -76,6 +76,7 @@ QTableWidget* makeGrid(QWidget* parent, const char* name)
     g->setSelectionMode(QAbstractItemView::ExtendedSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->verticalHeader()->hide();
+    g->horizontalHeader()->setStretchLastSection(true);
     return g;
 }
 

@@ -179,9 +179,13 @@ TEST_P(AgingReportTest, SlicesJoinUpAndChartsWithoutAPatientRowStillShow)
     // Rows whose chart has no patient row, sorting between the others and after the last.
     insert(QStringLiteral("KVTRN"), row({{"Chart Number", "SL000045"}, {"Transaction Type", "J"}, {"Amount", -3.0}}));
     insert(QStringLiteral("KVTRN"), row({{"Chart Number", "ZZ999999"}, {"Transaction Type", "A"}, {"Amount", 9.0}}));
+    // A row without a chart number belongs to no chart line.
+    insert(QStringLiteral("KVTRN"), row({{"Transaction Type", "A"}, {"Amount", 4.0}}));
 
     const QList<PatientAgingReport::Line> whole = patientLines();
     ASSERT_EQ(whole.size(), 9);
+    EXPECT_EQ(whole[1].chart, QStringLiteral("SL000010"));
+    EXPECT_EQ(whole[1].name, QStringLiteral("Slice, 1"));
     EXPECT_EQ(whole[5].chart, QStringLiteral("SL000045"));
     EXPECT_EQ(whole[5].name, QString());
     EXPECT_EQ(whole[5].unapplied, Currency::fromCents(-300));
@@ -193,10 +197,24 @@ TEST_P(AgingReportTest, SlicesJoinUpAndChartsWithoutAPatientRowStillShow)
         ASSERT_EQ(sliced.size(), whole.size());
         for (qsizetype i = 0; i < whole.size(); ++i) {
             EXPECT_EQ(sliced[i].chart, whole[i].chart);
+            EXPECT_EQ(sliced[i].name, whole[i].name);
             EXPECT_EQ(sliced[i].buckets, whole[i].buckets);
             EXPECT_EQ(sliced[i].balance, whole[i].balance);
         }
     }
+    // A report given up after its first line leaves nothing open on the server, and the next one
+    // reads the whole again.
+    {
+        auto cursor = PatientAgingReport(*session).lines(2);
+        PatientAgingReport::Line line;
+        ASSERT_TRUE(cursor->next(line));
+        EXPECT_EQ(line.chart, whole[0].chart);
+    }
+    if (db().kind() == EngineKind::Postgres) {
+        // The statement asking is a cursor of the session itself; only declared ones count.
+        EXPECT_EQ(TcpQuery::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM pg_cursors WHERE is_holdable")).toInt(), 0);
+    }
+    EXPECT_EQ(patientLines(4).size(), whole.size());
 }
 
 TEST_P(AgingReportTest, InsuranceAgingListsWhatEachCarrierPositionStillOwesByCarrier)

@@ -85,6 +85,7 @@ TformTransactionDetails::TformTransactionDetails(const TransactionEntry::DrugDet
     auto* form = new QFormLayout(page);
     m_code = new QLineEdit(d.code);
     m_price = new QLineEdit(formatNumber(u"%.2f", d.unitPrice));
+    m_price->setAlignment(Qt::AlignRight);
     m_count = new QLineEdit(QString::number(d.unitCount));
     m_unit = new QComboBox;
     m_unit->addItem(QString(), QString());

@@ -23,7 +23,7 @@ TformFindCase::TformFindCase(Connection& c, const QString& chart, QWidget* paren
     auto* criteria = new QHBoxLayout;
     auto* form = new QFormLayout;
     m_date = new QLineEdit;
-    m_date->setPlaceholderText(QStringLiteral("mm/dd/yyyy"));
+    m_date->setPlaceholderText(QStringLiteral("MM/DD/YYYY"));
     m_date->setMaximumWidth(110);
     m_code = new QLineEdit;
     m_code->setMaxLength(15);
