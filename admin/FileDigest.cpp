@@ -148,9 +148,7 @@ QString Sha256::ofFile(const QString& path, QString* error)
             *error = f.errorString();
         return {};
     }
-    const bool fast = accelerated();
-    Sha256 ours;
-    QCryptographicHash qt(QCryptographicHash::Sha256);
+    Sha256Digest digest;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = f.read(buffer.data(), buffer.size());
@@ -161,10 +159,20 @@ QString Sha256::ofFile(const QString& path, QString* error)
         }
         if (n == 0)
             break;
-        if (fast)
-            ours.add(buffer.constData(), std::size_t(n));
-        else
-            qt.addData(QByteArrayView(buffer.constData(), n));
+        digest.add(buffer.constData(), std::size_t(n));
     }
-    return QString::fromLatin1((fast ? ours.result() : qt.result()).toHex());
+    return digest.hex();
+}
+
+void Sha256Digest::add(const char* data, std::size_t size)
+{
+    if (m_fast)
+        m_ours.add(data, size);
+    else
+        m_qt.addData(QByteArrayView(data, qsizetype(size)));
+}
+
+QString Sha256Digest::hex()
+{
+    return QString::fromLatin1((m_fast ? m_ours.result() : m_qt.result()).toHex());
 }

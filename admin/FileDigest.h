@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -30,4 +31,18 @@ private:
     unsigned char m_buffer[64];
     std::size_t m_buffered = 0;
     std::uint64_t m_length = 0;
+};
+
+// A SHA-256 fed piece by piece, on the instruction path where the processor has it; the digest in
+// hex as backups record it.
+class Sha256Digest
+{
+public:
+    void add(const char* data, std::size_t size);
+    QString hex();
+
+private:
+    bool m_fast = Sha256::accelerated();
+    Sha256 m_ours;
+    QCryptographicHash m_qt{QCryptographicHash::Sha256};
 };

@@ -1,5 +1,7 @@
 #include "PracticeBackup.h"
 
+#include "FileDigest.h"
+
 #include "Clock.h"
 #include "Connection.h"
 #include "DataConnector.h"
@@ -130,7 +132,11 @@ BackupManifest PracticeBackup::run(const QString& practiceFolder, const QString&
 
 void PracticeBackup::backUpSqlite(const QString& folder, BackupManifest& m, const QString& dataPath)
 {
-    DatabaseCopy::sqliteOnlineBackup(QDir(folder).filePath(PracticeDatabaseFile), dataPath, false);
+    // The checksum is taken from the blocks as they are copied when the file is copied whole.
+    Sha256Digest digest;
+    const DatabaseCopy::CopyMethod method = DatabaseCopy::sqliteOnlineBackup(
+        QDir(folder).filePath(PracticeDatabaseFile), dataPath, false,
+        [&digest](const char* data, std::size_t size) { digest.add(data, size); });
     // The copy's sync to the disk runs beside the row counts and the checksum. The counts come
     // first: the connection that reads them may touch the file until it is closed.
     auto synced = std::async(std::launch::async, [dataPath] { DatabaseCopy::syncFile(dataPath); });
@@ -143,7 +149,7 @@ void PracticeBackup::backUpSqlite(const QString& folder, BackupManifest& m, cons
             if (m.practiceName.isEmpty())
                 m.practiceName = recordedName(*copy);
         }
-        m.sha256 = BackupManifest::sha256Of(dataPath);
+        m.sha256 = method == DatabaseCopy::CopyMethod::WholeFile ? digest.hex() : BackupManifest::sha256Of(dataPath);
     } catch (...) {
         // The sync may not outlive the file: it ends before the caller removes the copy.
         synced.wait();

@@ -24,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
@@ -110,6 +111,14 @@ std::int64_t ticks(double v) { return std::llround(v * 10000.0); }
 // Round half away from zero to cents, in ten-thousandths.
 std::int64_t cents(std::int64_t t) { return (t >= 0 ? (t + 50) / 100 : -((-t + 50) / 100)) * 100; }
 std::string money(std::int64_t t) { return std::to_string(double(t) / 10000.0); }
+// The patient table is keyed on the upper-cased chart number (an index of that expression): the raw
+// update goes through it as ours does.
+std::string upper(std::string s)
+{
+    for (char& ch : s)
+        ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
+}
 
 std::int64_t rawRun(RawEngine& db, const std::string& today, const std::string& stamp, const std::string& document,
                     const RawEngine::Row& code)
@@ -174,8 +183,8 @@ std::int64_t rawRun(RawEngine& db, const std::string& today, const std::string& 
                    code[3].value_or(RawEngine::Null), code[4].value_or(RawEngine::Null), stamp},
                   "Entry Number");
         db.exec("UPDATE KVPAT SET \"Patient Reference Balance\" = \"Patient Reference Balance\" + ?, \"Patient_Remainder_Balance\" = "
-                "\"Patient_Remainder_Balance\" + ?, \"Date Modified\" = ? WHERE \"Chart Number\" = ?",
-                {money(charge), money(charge), stamp, c[0].value_or("")});
+                "\"Patient_Remainder_Balance\" + ?, \"Date Modified\" = ? WHERE COALESCE(UPPER(\"Chart Number\"), '') = ?",
+                {money(charge), money(charge), stamp, upper(c[0].value_or(""))});
         db.exec("COMMIT", {});
         ++made;
     }

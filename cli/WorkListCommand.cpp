@@ -32,8 +32,9 @@ const char* const Details =
     "statement or claim is on the list already. --min: only when the guarantor's remainder (for a\n"
     "claim: what the carrier still owes) is above AMOUNT; --submissions: only when sent more than\n"
     "N times; --delinquent: only guarantors on a payment plan who have not kept to it. The items\n"
-    "go to USER; --comment copies the statement's or claim's comment into the notes. Each item is\n"
-    "written whole or not at all. The items added are printed.\n"
+    "go to USER, who must be a user of the practice (a code that is no user's adds nothing);\n"
+    "--comment copies the statement's or claim's comment into the notes. Each item is written\n"
+    "whole or not at all. The items added are printed.\n"
     "refresh: the balance refresh the list runs when it opens: the open items of the people whose\n"
     "charges changed since the last refresh take their balances again.\n";
 
@@ -134,6 +135,8 @@ int addItems(const QStringList& args, QTextStream& out, QTextStream& err)
         ConsoleProgress progress(o.contains(QStringLiteral("quiet")));
         const auto r = add.run(session, progress);
         progress.finish();
+        if (r.refused)
+            return ExitFailure;
         out << "Added " << r.added << (r.added == 1 ? " item" : " items") << ", " << r.duplicates
             << " already on the list\n";
         if (!r.outcome.lastFailure.isEmpty())

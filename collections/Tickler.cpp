@@ -7,7 +7,6 @@
 #include "RowQueries.h"
 #include "Session.h"
 #include "TcpTable.h"
-#include "WorkList.h"
 #include "WorkListItems.h"
 
 Tickler::Tickler(Session& session) : m_session(session)
@@ -74,10 +73,10 @@ bool Tickler::save()
         boxes.warning(Duplicate);
         return false;
     }
-    if (assignTo.trimmed().isEmpty() && WorkList::practiceSetting(c, WorkList::AssigneeRequiredSetting)) {
-        boxes.error(AssigneeRequired);
+    const std::optional<QString> assignee = WorkListItems::checkedAssignee(m_session, assignTo, WorkListItems::NotSaved);
+    if (!assignee)
         return false;
-    }
+    assignTo = *assignee;
 
     const QDate today = m_session.clock().today();
     Transaction tx(c);
@@ -106,7 +105,7 @@ bool Tickler::save()
     t.setValue(QStringLiteral("Responsible Type"), ResponsibleTypes::code(type));
     t.setValue(QStringLiteral("Responsible Party"), responsibleParty.trimmed());
     t.setValue(QStringLiteral("Status"), code);
-    t.setValue(QStringLiteral("User ID"), assignTo.trimmed());
+    t.setValue(QStringLiteral("User ID"), assignTo);
     t.setValue(QStringLiteral("Action"), action);
     t.setValue(QStringLiteral("Follow Up Date"), followUp);
     t.setValue(QStringLiteral("Date Resolved"), dateResolved);

@@ -10,6 +10,7 @@
 #include "RangeConditions.h"
 #include "RowStream.h"
 #include "Session.h"
+#include "WorkListItems.h"
 
 namespace {
 
@@ -40,16 +41,21 @@ bool delinquent(const RowData& patient)
 WorkListAddItems::Result WorkListAddItems::run(Session& session, BatchProgress& progress) const
 {
     Result result;
+    const std::optional<QString> assignee = WorkListItems::checkedAssignee(session, assignTo, WorkListItems::NotAdded);
+    if (!assignee) {
+        result.refused = true;
+        return result;
+    }
     BatchRun batch(session.connection(), progress);
     if (source == Source::Statements)
-        statements(session, batch, result);
+        statements(session, batch, *assignee, result);
     else
-        claims(session, batch, result);
+        claims(session, batch, *assignee, result);
     result.outcome = batch.outcome();
     return result;
 }
 
-void WorkListAddItems::statements(Session& session, BatchRun& run, Result& result) const
+void WorkListAddItems::statements(Session& session, BatchRun& run, const QString& assignee, Result& result) const
 {
     Connection& c = session.connection();
     QStringList where{QStringLiteral("COALESCE([Status], '') <> ?")};
@@ -94,7 +100,7 @@ void WorkListAddItems::statements(Session& session, BatchRun& run, Result& resul
             item.responsibleParty = item.guarantor = item.patient = chart;
             item.statement = number;
             item.balance = balance;
-            item.assignedUser = assignTo.trimmed();
+            item.assignedUser = assignee;
             item.notes = notes(QStringLiteral("statement %1").arg(number), today,
                                billingComment ? st.text(QStringLiteral("Comment")) : QString());
             if (CollectionChallenge::add(session, item) != 0)
@@ -105,7 +111,7 @@ void WorkListAddItems::statements(Session& session, BatchRun& run, Result& resul
     }
 }
 
-void WorkListAddItems::claims(Session& session, BatchRun& run, Result& result) const
+void WorkListAddItems::claims(Session& session, BatchRun& run, const QString& assignee, Result& result) const
 {
     Connection& c = session.connection();
     const QDate today = session.clock().today();
@@ -143,7 +149,7 @@ void WorkListAddItems::claims(Session& session, BatchRun& run, Result& result) c
                 item.claim = number;
                 item.claimTotal = cl.money(QStringLiteral("Amount"));
                 item.insuranceEstimate = owed;
-                item.assignedUser = assignTo.trimmed();
+                item.assignedUser = assignee;
                 const auto cs = RowQueries::cachedOne(
                     c, QStringLiteral("SELECT [Guarantor], [Group Number #%1], [Policy Number #%1] FROM KVCAS "
                                       "WHERE [Case Number] = ?").arg(p),

@@ -43,13 +43,15 @@ struct WorkListAddItems {
     bool billingComment = false;                 // "Add Billing Comment to Office Notes"
 
     struct Result {
+        bool refused = false;                    // the assignee was refused (the message shown): nothing added
         int added = 0;
         int duplicates = 0;                      // an open item for the same thing was there already
         BatchRun::Outcome outcome;
     };
+    // Checks the assignee first (an unknown user refuses the run before anything is written).
     Result run(Session& session, BatchProgress& progress) const;
 
 private:
-    void statements(Session& session, BatchRun& run, Result& result) const;
-    void claims(Session& session, BatchRun& run, Result& result) const;
+    void statements(Session& session, BatchRun& run, const QString& assignee, Result& result) const;
+    void claims(Session& session, BatchRun& run, const QString& assignee, Result& result) const;
 };

@@ -168,33 +168,40 @@ std::optional<int> reassign(Session& session, const QList<std::int64_t>& items, 
 {
     if (!session.allowed(PermissionItems::ReassignTicklers))
         return std::nullopt;
-    Connection& c = session.connection();
-    QString code = user.trimmed();
-    if (code.isEmpty() && WorkList::practiceSetting(c, WorkList::AssigneeRequiredSetting)) {
-        session.boxes().error(Tickler::AssigneeRequired);
+    const std::optional<QString> code = checkedAssignee(session, user, NotReassigned);
+    if (!code)
         return std::nullopt;
-    }
-    if (!code.isEmpty()) {
-        const std::optional<QString> known = userCode(c, code);
-        if (!known) {
-            session.boxes().error(unknownUserMessage(code));
-            return std::nullopt;
-        }
-        code = *known;
-    }
+    Connection& c = session.connection();
     Transaction tx(c);
     int changed = 0;
     for (const std::int64_t number : items)
         changed += int(TcpQuery::exec(
             c, QStringLiteral("UPDATE KVWRK SET [User ID] = ?, [Modified By] = ?, [Date Modified] = ? WHERE [Item Number] = ?"),
-            {code, session.userCode(), c.stampNow(), number}));
+            {*code, session.userCode(), c.stampNow(), number}));
     tx.commit();
     return changed;
 }
 
-QString unknownUserMessage(const QString& user)
+QString unknownUserMessage(const QString& user, const QString& notDone)
 {
-    return QStringLiteral("There is no user with the code \"%1\". The items were not reassigned.").arg(user.trimmed());
+    return QStringLiteral("There is no user with the code \"%1\". %2").arg(user.trimmed(), notDone);
+}
+
+std::optional<QString> checkedAssignee(Session& session, const QString& user, const QString& notDone)
+{
+    Connection& c = session.connection();
+    const QString code = user.trimmed();
+    if (code.isEmpty()) {
+        if (WorkList::practiceSetting(c, WorkList::AssigneeRequiredSetting)) {
+            session.boxes().error(Tickler::AssigneeRequired);
+            return std::nullopt;
+        }
+        return QString();
+    }
+    const std::optional<QString> known = userCode(c, code);
+    if (!known)
+        session.boxes().error(unknownUserMessage(code, notDone));
+    return known;
 }
 
 std::optional<QString> userCode(Connection& c, const QString& code)

@@ -48,11 +48,21 @@ inline const QString DeleteQuestion = QStringLiteral(
 // answers how many items were purged or marked, nullopt when not allowed or answered No.
 std::optional<int> deleteItems(Session& session, const QList<std::int64_t>& items, bool listShowsDeletedOnly);
 
-// Reassign: the items go to another user. A code that names no user of the practice is refused
-// with a message (an item assigned to nobody who can log in would never be worked), as is an empty
-// one where the practice requires an assignee. Answers how many; nullopt when refused or not allowed.
+// Reassign: the items go to another user, checked as checkedAssignee does. Answers how many;
+// nullopt when refused or not allowed.
 std::optional<int> reassign(Session& session, const QList<std::int64_t>& items, const QString& user);
-QString unknownUserMessage(const QString& user);
+
+// What the refusal of an unknown user says was not done, by the command that was refused.
+inline const QString NotReassigned = QStringLiteral("The items were not reassigned.");
+inline const QString NotAdded = QStringLiteral("The items were not added.");
+inline const QString NotSaved = QStringLiteral("The tickler item was not saved.");
+QString unknownUserMessage(const QString& user, const QString& notDone = NotReassigned);
+
+// The one check of an "Assign To:" code, made before anything is written: a code that names no
+// user of the practice is refused (an item assigned to nobody who can log in would never be
+// worked), as is an empty one where the practice requires an assignee. Answers the code as stored
+// (empty for nobody); nullopt when refused, with the message shown.
+std::optional<QString> checkedAssignee(Session& session, const QString& user, const QString& notDone);
 
 // The practice's user whose code is `code` in any letter case: the code as stored; nullopt when none.
 std::optional<QString> userCode(Connection& c, const QString& code);

@@ -18,8 +18,6 @@
 #include "PracticeOptions.h"
 #include "RowQueries.h"
 #include "SmallBalanceWriteOff.h"
-#include "StatementCreateForm.h"
-#include "StatementCreation.h"
 #include "Session.h"
 #include "Settings.h"
 #include "StatementStatus.h"
@@ -918,46 +916,7 @@ PaymentApplication::SaveResult PaymentApplication::save()
     return result;
 }
 
-PaymentApplication::StatementToPrint PaymentApplication::statementToPrint(const QString& chartText, BatchProgress& progress)
+ChartStatement::ToPrint PaymentApplication::statementToPrint(const QString& chart, BatchProgress& progress)
 {
-    const QString chart = chartText.trimmed().toUpper();
-    if (chart.isEmpty())
-        return {};
-    Connection& c = m_s.connection();
-    // The run as the per-chart dialog starts it, with the user's remembered minimum.
-    StatementCreation::Request request;
-    request.type = StatementType::Remainder;
-    request.amountText = StatementCreateForm(m_s, chart, false).amountText();
-    request.useCriteria = false;
-    request.chart = chart;
-    request.showMessages = false;
-    const StatementCreation::Outcome o = StatementCreation::run(m_s, request, progress);
-    if (!o.failure.isEmpty() && o.batchNumber != 0) {
-        m_s.boxes().error(o.failure);
-        return {};
-    }
-    std::int64_t statement = o.result > 0 ? o.result : 0;
-    if (statement == 0) {
-        if (o.result == 0)
-            return {};   // refused (no right, or the first-time question answered No)
-        if (m_s.boxes().askYesNo(NoNewStatementQuestion) != MessageBoxes::Yes)
-            return {};
-        // The last statement of the patient's guarantor(s), or one the patient's charges are on.
-        statement = TcpQuery::scalar(c,
-                                     QStringLiteral("SELECT MAX([Statement Number]) FROM KVSTA WHERE [Chart Number] = ? OR [Chart Number] IN "
-                                                    "(SELECT [Guarantor] FROM KVCAS WHERE [Chart Number] = ?) OR [Statement Number] IN "
-                                                    "(SELECT [Statement Number] FROM KVTRN WHERE [Chart Number] = ?)"),
-                                     {chart, chart, chart})
-                        .toInt();
-        if (statement <= 0) {
-            m_s.boxes().inform(NoStatementsText);
-            return {};
-        }
-    }
-    // An unbilled statement goes with the next print batch, as Statement Management prints it.
-    std::int64_t batch =
-        TcpQuery::scalar(c, QStringLiteral("SELECT [Batch Number] FROM KVSTA WHERE [Statement Number] = ?"), {statement}).toInt();
-    if (batch <= 0)
-        batch = TcpQuery::scalar(c, QStringLiteral("SELECT MAX([Batch Number]) FROM KVSTA")).toInt() + 1;
-    return {statement, batch};
+    return ChartStatement::toPrint(m_s, chart, progress);
 }

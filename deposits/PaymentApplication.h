@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChartStatement.h"
 #include "Currency.h"
 #include "PatientLock.h"
 #include "RecordLock.h"
@@ -166,21 +167,11 @@ public:
     };
     SaveResult save();
 
-    // "Print Statement Now", after a save: a Remainder statement for the patient through the
-    // statement-creation run restricted to the chart. When none is created, the user is asked
-    // whether to print the patient's last statement ("There are no statements to print" when
-    // there is none).
-    // Answers the statement to print (0: none) and the print batch it goes with.
-    struct StatementToPrint {
-        std::int64_t statement = 0;
-        std::int64_t batch = 0;
-    };
-    StatementToPrint statementToPrint(const QString& chart, BatchProgress& progress);
+    // "Print Statement Now", after a save: the statement run for the patient's chart, or the
+    // patient's last statement if the user wants it.
+    ChartStatement::ToPrint statementToPrint(const QString& chart, BatchProgress& progress);
 
     // ---- texts
-    inline static const QString NoNewStatementQuestion =
-        QStringLiteral("No new statements were created.\rDo you want to print the last created statement for this patient?");
-    inline static const QString NoStatementsText = QStringLiteral("There are no statements to print");
     inline static const QString NothingToApplyText = QStringLiteral("Unapplied amount is $0.00.  No payments added.");
     inline static const QString FullyAppliedText = QStringLiteral("This Deposit has been fully applied.");
     static QString leftUnappliedText(Currency left);

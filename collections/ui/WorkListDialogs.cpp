@@ -4,6 +4,7 @@
 #include "Dates.h"
 #include "MessageBoxes.h"
 #include "Session.h"
+#include "WorkListItems.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -375,7 +376,9 @@ TformWLItems11::TformWLItems11(Session& session, QWidget* parent) : QDialog(pare
     outer->addWidget(m_doneNote);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (criteria())
+        // An unknown assignee keeps the dialog open for a correction; the run checks it again.
+        const auto a = criteria();
+        if (a && WorkListItems::checkedAssignee(m_session, a->assignTo, WorkListItems::NotAdded))
             accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -9,7 +9,7 @@
 #include "DepositListReport.h"
 #include "TformReportPreview.h"
 #include "TformClaimPrint.h"
-#include "BatchProgressWindow.h"
+#include "TformCreateStatements.h"
 #include "PdfRenderer.h"
 #include "StatementPrint.h"
 #include "Formats.h"
@@ -510,12 +510,8 @@ void TformPaymentApplication::save()
 
 void TformPaymentApplication::printStatementNow(const QString& chart)
 {
-    BatchProgressWindow progress(QStringLiteral("Create Statements"), this);
-    progress.show();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const PaymentApplication::StatementToPrint p = m_app.statementToPrint(chart, progress);
-    QApplication::restoreOverrideCursor();
-    progress.hide();
+    ChartStatement::ToPrint p;
+    withCreationProgress(this, [&](BatchProgress& progress) { p = m_app.statementToPrint(chart, progress); });
     if (p.statement == 0 || !m_session.allowed(PermissionItems::PrintStatements))
         return;
     // On paper, as Statement Management prints one guarantor's statement, with the user's options.

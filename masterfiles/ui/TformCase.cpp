@@ -4,10 +4,12 @@
 #include "RecordFields.h"
 #include "TformPatient.h"
 #include "RelationshipCodes.h"
+#include "ChartStatement.h"
 #include "DataError.h"
 #include "MessageBoxes.h"
 #include "Session.h"
 #include "TcpQuery.h"
+#include "TformCreateStatements.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -542,6 +544,12 @@ bool TformCase::save()
         return false;
     }
     m_savedCase = m_editor.caseNumber();
+    // The guarantor-change question promised a new statement with the new guarantor: the
+    // statement run for the patient's chart makes it now from the released charges.
+    if (m_editor.guarantorChanged()) {
+        const QString chart = m_editor.chartNumber();
+        withCreationProgress(this, [&](BatchProgress& progress) { ChartStatement::create(m_session, chart, progress); });
+    }
     loadRecord();
     return true;
 }

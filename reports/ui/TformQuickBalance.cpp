@@ -1,5 +1,6 @@
 #include "TformQuickBalance.h"
 
+#include "ChartStatement.h"
 #include "DataError.h"
 #include "MessageBoxes.h"
 #include "PracticeOptions.h"
@@ -10,6 +11,7 @@
 #include "TFormTransactionEntry.h"
 #include "TMainForm.h"
 #include "TformChartLookup.h"
+#include "TformCreateStatements.h"
 #include "TformEstimatedBalances.h"
 #include "TformReportPreview.h"
 #include "WorkspaceWindows.h"
@@ -160,6 +162,16 @@ void TformQuickBalance::print()
                != MessageBoxes::Ok)
         return;
     try {
+        // What the guarantor's patients owe and no statement holds yet goes on statements first:
+        // the run for one chart takes that chart's charges, so each patient of the list has one.
+        bool refused = false;
+        withCreationProgress(this, [&](BatchProgress& progress) {
+            for (const Balances::QuickBalanceLine& line : m_balance.lines)
+                if (!refused)
+                    refused = ChartStatement::create(m_session, line.chart, progress) == 0;
+        });
+        if (refused)
+            return;   // no right, the first-time question answered No, or a failure, with its message
         const QList<std::int64_t> statements = StatementPrint::openStatementsOf(m_session.connection(), m_balance.guarantor);
         if (statements.isEmpty()) {
             m_session.boxes().inform(NoStatementsMessage, Title);

@@ -13,8 +13,8 @@ class QTableWidget;
 class Session;
 
 // "Quick Balance" (F11): what each patient of a guarantor's cases owes now, and the guarantor's
-// remainder total. Typing a patient's chart switches to that patient's guarantor. Print shows the
-// guarantor's open statements without billing them.
+// remainder total. Typing a patient's chart switches to that patient's guarantor. Print runs the
+// guarantor's statement run for one chart, then shows the open statements without billing them.
 class TformQuickBalance : public QWidget
 {
     Q_OBJECT
@@ -35,7 +35,8 @@ public:
     QLabel* totalLabel() const { return m_total; }
     QLabel* messageLabel() const { return m_message; }
 
-    // "&Print": the warning (unless turned off), then the guarantor's open statements.
+    // "&Print": the warning (unless turned off), the statement run for the guarantor, then the
+    // guarantor's open statements.
     void print();
     // Where the statements go: a preview in the workspace in the program; tests keep the document.
     std::function<void(Report::Document)> showDocument;

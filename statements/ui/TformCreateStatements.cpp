@@ -175,14 +175,21 @@ std::int64_t runStatementCreation(Session& session, QWidget* parent, const QStri
     const auto request = dialog.ask();
     if (!request)
         return 0;
-    BatchProgressWindow progress(QStringLiteral("Create Statements"), parent);
-    progress.show();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const StatementCreation::Outcome o = StatementCreation::run(session, *request, progress);
-    QApplication::restoreOverrideCursor();
-    progress.hide();
+    StatementCreation::Outcome o;
+    withCreationProgress(parent, [&](BatchProgress& progress) { o = StatementCreation::run(session, *request, progress); });
     // An engine failure ends the run (the amount that is not a number was told by the run itself).
     if (!o.failure.isEmpty() && o.batchNumber != 0)
         session.boxes().error(o.failure);
     return o.result;
+}
+
+void withCreationProgress(QWidget* parent, const std::function<void(BatchProgress&)>& work)
+{
+    BatchProgressWindow progress(QStringLiteral("Create Statements"), parent);
+    progress.show();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    work(progress);
 }

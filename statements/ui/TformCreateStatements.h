@@ -3,8 +3,10 @@
 #include "StatementCreateForm.h"
 
 #include <QDialog>
+#include <functional>
 #include <optional>
 
+class BatchProgress;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -50,3 +52,7 @@ private:
 // with its progress window ("&Abort"). Answers the run's result (see StatementCreation::Outcome),
 // 0 when the dialog was cancelled or the right is missing.
 std::int64_t runStatementCreation(Session& session, QWidget* parent, const QString& chart = {}, bool showMessages = true);
+
+// A creation run started from a window: `work` runs under the "Create Statements" progress window
+// (with "&Abort") and the wait cursor.
+void withCreationProgress(QWidget* parent, const std::function<void(BatchProgress&)>& work);

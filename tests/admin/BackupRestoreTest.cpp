@@ -7,6 +7,7 @@
 #include "Clock.h"
 #include "Connection.h"
 #include "DataConnector.h"
+#include "DatabaseCopy.h"
 #include "DataError.h"
 #include "PracticeBackup.h"
 #include "PracticeDatabase.h"
@@ -24,6 +25,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <unistd.h>
 
@@ -88,6 +90,25 @@ protected:
         TcpQuery::exec(c, QStringLiteral("INSERT INTO KVLIO ([User], [In Out], [Successful], [Note]) VALUES (?, ?, ?, ?)"),
                        {QStringLiteral("TEST"), QStringLiteral("In"), true, note});
     }
+    // Another workstation writing pairs of rows, each pair in one transaction, until `stop`; with
+    // `pauseMs`, that many milliseconds between its transactions.
+    std::thread pairWriter(const QString& folder, std::atomic<bool>& stop, std::atomic<int>& pairs,
+                           std::atomic<int>* pauseMs = nullptr)
+    {
+        return std::thread([this, folder, &stop, &pairs, pauseMs] {
+            auto c = open(folder);
+            while (!stop) {
+                Transaction tx(*c);
+                addLogRow(*c, QStringLiteral("first"));
+                TcpQuery::exec(*c, QStringLiteral("INSERT INTO KVPSW ([User], [Password], [Active]) VALUES (?, ?, ?)"),
+                               {QStringLiteral("TEST"), QStringLiteral("x"), false});
+                tx.commit();
+                ++pairs;
+                if (const int ms = pauseMs ? pauseMs->load() : 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            }
+        });
+    }
     static QString errorOf(const std::function<void()>& step)
     {
         try {
@@ -125,17 +146,7 @@ TEST_P(BackupRestoreTest, BackupWhileAnotherConnectionWritesIsOneMomentAndRestor
     // backup: a copy of one moment holds both rows of every pair or neither.
     std::atomic<bool> stop{false};
     std::atomic<int> pairs{0};
-    std::thread writer([&] {
-        auto c = open(folder);
-        while (!stop) {
-            Transaction tx(*c);
-            addLogRow(*c, QStringLiteral("first"));
-            TcpQuery::exec(*c, QStringLiteral("INSERT INTO KVPSW ([User], [Password], [Active]) VALUES (?, ?, ?)"),
-                           {QStringLiteral("TEST"), QStringLiteral("x"), false});
-            tx.commit();
-            ++pairs;
-        }
-    });
+    std::thread writer = pairWriter(folder, stop, pairs);
     while (pairs < 5)
         std::this_thread::yield();
     BackupManifest made;
@@ -172,6 +183,39 @@ TEST_P(BackupRestoreTest, BackupWhileAnotherConnectionWritesIsOneMomentAndRestor
         EXPECT_EQ(count(*c, table), rows) << table.toStdString();
     EXPECT_EQ(practiceCheckProblems(*c), QStringList());
     EXPECT_EQ(count(*open(folder), QStringLiteral("KVLIO")), pairs.load());
+}
+
+// On SQLite the file is copied whole under a read transaction when the moment can be pinned, page
+// by page otherwise. With another workstation writing pairs of rows at short intervals, each copy,
+// whichever way it was made, holds one moment; both ways are taken over the series.
+TEST_P(BackupRestoreTest, EachWayOfCopyingTheFileHoldsOneMomentWhileAnotherWorkstationWrites)
+{
+    if (isPostgres())
+        GTEST_SKIP() << "the file copy is SQLite's";
+    const QString folder = makePractice(QStringLiteral("Live"));
+    const QString file = QDir(folder).filePath(PracticeDatabaseFile);
+    std::atomic<bool> stop{false};
+    std::atomic<int> pairs{0};
+    std::atomic<int> pause{2};   // milliseconds between the writer's transactions; 0: no pause
+    std::thread writer = pairWriter(folder, stop, pairs, &pause);
+    bool wholeFile = false, pageByPage = false;
+    for (int i = 0; i < 24 && !HasFailure(); ++i) {
+        pause = i % 3 == 2 ? 0 : 2;   // a writer without pauses leaves no moment to pin
+        const QString copy = path(QStringLiteral("copy%1.db").arg(i));
+        try {
+            (DatabaseCopy::sqliteOnlineBackup(file, copy) == DatabaseCopy::CopyMethod::WholeFile ? wholeFile : pageByPage) = true;
+        } catch (const DataError& e) {
+            ADD_FAILURE() << e.what();
+            break;
+        }
+        auto c = Connection::openSqlite(copy, false);
+        EXPECT_EQ(TcpQuery::scalar(*c, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        EXPECT_EQ(count(*c, QStringLiteral("KVLIO")), count(*c, QStringLiteral("KVPSW")));
+    }
+    stop = true;
+    writer.join();
+    EXPECT_TRUE(wholeFile);
+    EXPECT_TRUE(pageByPage);
 }
 
 TEST_P(BackupRestoreTest, BadBackupsAndTargetsAreRefusedAndNothingIsWritten)

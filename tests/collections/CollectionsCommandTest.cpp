@@ -1,6 +1,6 @@
-// tollmarkctl collections, run as a program on either engine against the tutorial practice: bad
-// input is refused and writes nothing; a run posts and logs its charges and leaves a practice the
-// check finds whole; a second run for the same date posts nothing unless told to.
+// tollmarkctl collections and worklist, run as a program on either engine against the tutorial
+// practice: bad input is refused and writes nothing; a run posts and logs its charges and leaves a
+// practice the check finds whole; a second run for the same date posts nothing unless told to.
 
 #include "CtlPracticeTest.h"
 
@@ -158,6 +158,28 @@ TEST_P(CollectionsCommandTest, WriteOffFromTheCommandLine)
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.contains(QStringLiteral("There are no entries to write-off"))) << r.out.toStdString();
     EXPECT_EQ(count(writtenOff), adjustments);
+}
+
+// Add Items from the command line goes to a user of the practice or does nothing.
+TEST_P(CollectionsCommandTest, WorkListAddItemsAssignsOnlyToAUser)
+{
+    const QStringList add = {QStringLiteral("worklist"), QStringLiteral("add-items"), m_folder,
+                             QStringLiteral("--statements"), QStringLiteral("--quiet"), QStringLiteral("--assign")};
+    const QString items = QStringLiteral("SELECT COUNT(*) FROM KVWRK");
+    const std::int64_t before = count(items);
+    CtlRun r = run(add + QStringList{QStringLiteral("nosuch")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QLatin1String("There is no user with the code \"NOSUCH\". The items were not added.")))
+        << r.err.toStdString();
+    EXPECT_EQ(count(items), before);
+
+    TcpQuery::exec(*open(), QStringLiteral("INSERT INTO KVSEC ([Code], [Name], [Access Level]) VALUES (?, ?, ?)"),
+                   {QStringLiteral("MARY"), QStringLiteral("Mary Mills"), QStringLiteral("3")});
+    r = run(add + QStringList{QStringLiteral("mary")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const std::int64_t added = count(items) - before;
+    EXPECT_GT(added, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM KVWRK WHERE [User ID] = 'MARY'")), added);
 }
 
 TM_ENGINE_TEST_SUITE(CollectionsCommandTest);

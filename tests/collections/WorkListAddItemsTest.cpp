@@ -1,9 +1,14 @@
 #include "BatchProgress.h"
 #include "RowQueries.h"
 #include "TcpQuery.h"
+#include "Tickler.h"
+#include "WorkList.h"
+#include "WorkListItems.h"
 #include "WorkListAddItems.h"
 #include "WorkListFixture.h"
 #include "WorkListRefresh.h"
+
+#include <functional>
 
 namespace {
 
@@ -70,6 +75,53 @@ TEST_P(WorkListAddItemsTest, StatementsNotDoneBecomeGuarantorItemsOnceWithTheirO
     add.statementStatus = WorkListAddItems::StatementStatusChoice::All;
     add.submissionsAbove = 1;
     EXPECT_EQ(add.run(*session, progress).added, 0);
+}
+
+// Add Items and the tickler check "Assign To:" as Reassign does, before anything is written: a code
+// that is no user's is refused saying what was not done, an empty one where the practice requires
+// an assignee likewise, and a user's code in any case is stored as the user's.
+TEST_P(WorkListAddItemsTest, AssignToMustNameAUserBeforeAnythingIsWritten)
+{
+    addPatient(QStringLiteral("OWES0001"), QStringLiteral("Owes"), QStringLiteral("A"), {{"Patient_Remainder_Balance", 80.0}});
+    addStatement(QStringLiteral("OWES0001"), QStringLiteral("3"));
+    setPracticeSetting(WorkList::AssigneeRequiredSetting, QStringLiteral("1"));
+    SilentProgress progress;
+    struct Command {
+        const char* name;
+        QString notDone;
+        std::function<bool(const QString&)> run;   // whether it went through
+    };
+    const Command commands[] = {
+        {"add items", WorkListItems::NotAdded,
+         [&](const QString& code) {
+             WorkListAddItems add;
+             add.assignTo = code;
+             const auto r = add.run(*session, progress);
+             EXPECT_EQ(r.refused, r.added == 0);
+             return !r.refused;
+         }},
+        {"tickler", WorkListItems::NotSaved,
+         [&](const QString& code) {
+             Tickler t(*session);
+             t.patient = QStringLiteral("OWES0001");
+             t.assignTo = code;
+             return t.save();
+         }},
+    };
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.name);
+        TcpQuery::exec(db(), QStringLiteral("DELETE FROM KVWRK"));
+        boxes.expectError(WorkListItems::unknownUserMessage(QStringLiteral("BOBB"), command.notDone));
+        EXPECT_FALSE(command.run(QStringLiteral("BOBB")));
+        boxes.expectError(Tickler::AssigneeRequired);
+        EXPECT_FALSE(command.run(QStringLiteral(" ")));
+        boxes.verify();
+        EXPECT_TRUE(items().isEmpty());
+
+        ASSERT_TRUE(command.run(QStringLiteral(" bob ")));
+        ASSERT_EQ(items().size(), 1);
+        EXPECT_EQ(item(items().front()).text(QStringLiteral("User ID")), QStringLiteral("BOB"));
+    }
 }
 
 TEST_P(WorkListAddItemsTest, DelinquentPaymentsTakeOnlyGuarantorsBehindOnTheirPlan)

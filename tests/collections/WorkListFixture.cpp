@@ -9,11 +9,15 @@ void WorkListTest::SetUp()
     ClaimTest::SetUp();
     if (IsSkipped())
         return;
-    static const QStringList tables = {QStringLiteral("KVWTR"), QStringLiteral("KVPRS")};   // KVWRK: the claim fixture
+    static const QStringList tables = {QStringLiteral("KVWTR"), QStringLiteral("KVPRS"),
+                                       QStringLiteral("KVSEC")};   // KVWRK: the claim fixture
     for (const SchemaTable& t : practiceSchema())
         if (tables.contains(t.def.name))
             db().createTable(t.def);
     insert(QStringLiteral("KVOPT"), row({{"Enforce Accept Assignment", false}}));
+    // The users items may be assigned to.
+    insert(QStringLiteral("KVSEC"), row({{"Code", "ANNE"}, {"Name", "Anne Adams"}, {"Access Level", "1"}}));
+    insert(QStringLiteral("KVSEC"), row({{"Code", "BOB"}, {"Name", "Bob Baker"}, {"Access Level", "3"}}));
     session->setUserCode(QStringLiteral("ANNE"));
 }
 

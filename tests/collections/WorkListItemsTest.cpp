@@ -148,10 +148,6 @@ TEST_P(WorkListItemsTest, DeleteMarksLiveItemsAndPurgesDeletedOnes)
 
 TEST_P(WorkListItemsTest, ReassignRefusesAUserCodeThePracticeDoesNotHave)
 {
-    for (const SchemaTable& t : practiceSchema())
-        if (t.def.name == QLatin1String("KVSEC"))
-            db().createTable(t.def);
-    insert(QStringLiteral("KVSEC"), row({{"Code", "BOB"}, {"Name", "Bob Baker"}, {"Access Level", "3"}}));
     addPatient(QStringLiteral("GUAR0001"), QStringLiteral("Doe"), QStringLiteral("Jane"));
     const std::int64_t first = addItem(QStringLiteral("GUAR0001"));
     const std::int64_t second = addItem(QStringLiteral("GUAR0001"), {{"Statement_Number", 4}});

@@ -445,8 +445,8 @@ TEST_P(PaymentApplicationTest, PrintStatementNowMakesARemainderStatementOrOffers
     ASSERT_TRUE(app->choosePatient(chart));
     SilentProgress progress;
     // Before the carrier has finished, the charge is not the patient's to pay.
-    boxes.expectAsk(PaymentApplication::NoNewStatementQuestion, MessageBoxes::Yes);
-    boxes.expectInform(PaymentApplication::NoStatementsText);
+    boxes.expectAsk(ChartStatement::NoNewStatementQuestion, MessageBoxes::Yes);
+    boxes.expectInform(ChartStatement::NoStatementsText);
     EXPECT_EQ(app->statementToPrint(chart, progress).statement, 0);
     EXPECT_EQ(count(QStringLiteral("KVSTA")), 0);
 
@@ -463,12 +463,12 @@ TEST_P(PaymentApplicationTest, PrintStatementNowMakesARemainderStatementOrOffers
     EXPECT_GT(made.batch, 0);
 
     // Nothing new to bill: the last one, if the user wants it.
-    boxes.expectAsk(PaymentApplication::NoNewStatementQuestion, MessageBoxes::No);
+    boxes.expectAsk(ChartStatement::NoNewStatementQuestion, MessageBoxes::No);
     EXPECT_EQ(app->statementToPrint(chart, progress).statement, 0);
-    boxes.expectAsk(PaymentApplication::NoNewStatementQuestion, MessageBoxes::Yes);
+    boxes.expectAsk(ChartStatement::NoNewStatementQuestion, MessageBoxes::Yes);
     EXPECT_EQ(app->statementToPrint(chart, progress).statement, made.statement);
     EXPECT_EQ(count(QStringLiteral("KVSTA")), 1);
-    EXPECT_EQ(PaymentApplication::NoNewStatementQuestion,
+    EXPECT_EQ(ChartStatement::NoNewStatementQuestion,
               QStringLiteral("No new statements were created.\rDo you want to print the last created statement for this patient?"));
     boxes.verify();
 }

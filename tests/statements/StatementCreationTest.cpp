@@ -1,5 +1,8 @@
 #include "BatchProgress.h"
 #include "BatchRun.h"
+#include "CaseAccounts.h"
+#include "ChartStatement.h"
+#include "Connection.h"
 #include "FixedSession.h"
 #include "PermissionItems.h"
 #include "StatementFixture.h"
@@ -437,6 +440,49 @@ TEST_P(StatementCreationTest, PracticeCheckFindsStatusesThatDisagreeWithTheBalan
               QStringList({QStringLiteral("statement status: KVSTA Statement Number %1: owes nothing but its status is \"2\", not Done").arg(first),
                            QStringLiteral("statement status: KVSTA Statement Number %1: is Done but its charges owe 25.00").arg(first + 1),
                            QStringLiteral("statement status: KVSTA Statement Number %1: has no status (balance 40.00)").arg(first + 2)}));
+}
+
+// The run for one chart that other windows start (payment application, Quick Balance, the case
+// window): a dependent's charges go on a Remainder statement of the case's guarantor; with nothing
+// new the last statement is offered; once the case changes guarantor and its charges are released,
+// as the case window does, the same run bills them to the new guarantor.
+TEST_P(StatementCreationTest, ChartStatementBillsTheCasesGuarantorAndFollowsAChange)
+{
+    patientCase(QStringLiteral("GUAR0000"));
+    patientCase(QStringLiteral("NEWG0000"));
+    const std::int64_t c = patientCase(QStringLiteral("KIDD0000"), QStringLiteral("GUAR0000"));
+    const std::int64_t charge = owing(QStringLiteral("KIDD0000"), c, 40.0);
+    SilentProgress progress;
+
+    const std::int64_t first = ChartStatement::create(*session, QStringLiteral("kidd0000"), progress);
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(sta(first).text(QStringLiteral("Chart Number")).trimmed(), QStringLiteral("GUAR0000"));
+    EXPECT_EQ(sta(first).text(QStringLiteral("Statement Type")), QStringLiteral("R"));
+    EXPECT_EQ(statementOf(charge), first);
+
+    boxes.expectAsk(ChartStatement::NoNewStatementQuestion, MessageBoxes::Yes);
+    const ChartStatement::ToPrint again = ChartStatement::toPrint(*session, QStringLiteral("KIDD0000"), progress);
+    EXPECT_EQ(again.statement, first);
+    EXPECT_GT(again.batch, 0);
+
+    {
+        Transaction tx(db());
+        TcpQuery::exec(db(), QStringLiteral("UPDATE KVCAS SET [Guarantor] = ? WHERE [Case Number] = ?"), {QStringLiteral("NEWG0000"), c});
+        CaseAccounts::releaseStatements(db(), QStringLiteral("KIDD0000"), c, db().now());
+        tx.commit();
+    }
+    EXPECT_TRUE(sta(first).isEmpty());
+    const std::int64_t second = ChartStatement::create(*session, QStringLiteral("KIDD0000"), progress);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(sta(second).text(QStringLiteral("Chart Number")).trimmed(), QStringLiteral("NEWG0000"));
+    EXPECT_EQ(statementOf(charge), second);
+
+    // Without the right to create statements nothing is made and nothing is asked.
+    TcpQuery::exec(db(), QStringLiteral("UPDATE KVTRN SET [Statement Number] = 0"));
+    session->setPermissionCheck([](int item) { return item != PermissionItems::CreateStatements; });
+    EXPECT_EQ(ChartStatement::toPrint(*session, QStringLiteral("KIDD0000"), progress).statement, 0);
+    EXPECT_EQ(statementOf(charge), 0);
+    boxes.verify();
 }
 
 TM_ENGINE_TEST_SUITE(StatementCreationTest);

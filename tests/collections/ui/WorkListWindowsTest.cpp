@@ -11,9 +11,11 @@
 #include "TformWorkList.h"
 #include "WorkListDialogs.h"
 #include "WorkListFixture.h"
+#include "WorkListItems.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -140,6 +142,12 @@ TEST_P(WorkListWindowsTest, DialogsHandOverWhatWasChosen)
     EXPECT_EQ(criteria->assignTo, QStringLiteral("ANNE"));
     EXPECT_EQ(add.findChild<QLabel*>(QStringLiteral("lblDone"))->text(), WorkListAddItems::ClaimsDoneNote);
     saveShot(add, QStringLiteral("TformWLItems11"));
+    // OK with a code that is no user's keeps the dialog open for a correction.
+    add.findChild<QLineEdit*>(QStringLiteral("edAssignTo"))->setText(QStringLiteral("nosuch"));
+    boxes.expectError(WorkListItems::unknownUserMessage(QStringLiteral("NOSUCH"), WorkListItems::NotAdded));
+    add.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    boxes.verify();
+    EXPECT_NE(add.result(), QDialog::Accepted);
 
     WorkListFilter base;
     base.excludeDeleted = true;

@@ -1,11 +1,13 @@
 // "Quick Balance" (F11) as the main window opens it: a guarantor's patients with what each owes,
-// the switch from a patient to the guarantor, and printing the open statements without billing them.
+// the switch from a patient to the guarantor, and printing: the run for one chart over the list's
+// patients, then the open statements without billing them.
 
 #include "GuiApplication.h"
 #include "ShellFixture.h"
 
 #include "QtShellUi.h"
 #include "TMainForm.h"
+#include "RowQueries.h"
 #include "TcpQuery.h"
 #include "TformQuickBalance.h"
 #include "TutorialData.h"
@@ -74,26 +76,54 @@ TEST_P(QuickBalanceWindowTest, F11ShowsTheGuarantorsPatientsAndPrintsOpenStateme
     EXPECT_FALSE(window->messageLabel()->isVisible());
     saveShot(*sub, QStringLiteral("TformQuickBalance"));
 
-    // Printing warns first; with no open statement it says so.
+    // Printing warns first; with nothing to put on a statement and no open statement it says so.
     std::optional<Report::Document> shown;
     window->showDocument = [&](Report::Document d) { shown = std::move(d); };
+    const QString ofTheList = QStringLiteral("[Chart Number] IN (SELECT [Chart Number] FROM KVCAS WHERE [Guarantor] = ?)");
     TcpQuery::exec(db, QStringLiteral("DELETE FROM KVSTA WHERE [Chart Number] = ?"), {guarantor});
+    TcpQuery::exec(db, QStringLiteral("UPDATE KVTRN SET [Statement Number] = 999999 WHERE ") + ofTheList, {guarantor});
     boxes.expectConfirm(TformQuickBalance::PrintWarningId, Balances::QuickBalance::PrintWarning, MessageBoxes::Ok);
     boxes.expectInform(TformQuickBalance::NoStatementsMessage);
     window->print();
     boxes.verify();
     EXPECT_FALSE(shown.has_value());
 
-    // An open statement is shown, and stays unbilled.
-    TcpQuery::exec(db, QStringLiteral("INSERT INTO KVSTA ([Statement Type], [Chart Number], [Status], [Batch Number], "
-                                      "[Submission Count]) VALUES ('S', ?, '1', 0, 0)"),
-                   {guarantor});
+    // A guarantor who owes: what the patients owe and no statement holds goes on the guarantor's
+    // statement through the run for one chart; the statements are shown, and stay unbilled.
+    QString owing;
+    for (const RowData& g : RowQueries::selectRows(db, QStringLiteral("SELECT DISTINCT [Guarantor] FROM KVCAS WHERE [Guarantor] IS NOT NULL "
+                                                                      "ORDER BY [Guarantor]")))
+        if (owing.isEmpty()
+            && Balances::guarantorQuickBalance(db, g.text(QStringLiteral("Guarantor")).trimmed(), false).total.value_or(Currency()) > Currency())
+            owing = g.text(QStringLiteral("Guarantor")).trimmed();
+    EXPECT_FALSE(owing.isEmpty());
+    window->showChart(owing);
+    TcpQuery::exec(db, QStringLiteral("DELETE FROM KVSTA WHERE [Chart Number] = ?"), {owing});
+    TcpQuery::exec(db, QStringLiteral("UPDATE KVTRN SET [Statement Number] = 0 WHERE ") + ofTheList, {owing});
     boxes.expectConfirm(TformQuickBalance::PrintWarningId, Balances::QuickBalance::PrintWarning, MessageBoxes::Ok);
     window->print();
     boxes.verify();
-    ASSERT_TRUE(shown.has_value());
-    EXPECT_FALSE(shown->blocks.isEmpty());
-    EXPECT_EQ(TcpQuery::scalar(db, QStringLiteral("SELECT [Submission Count] FROM KVSTA WHERE [Chart Number] = ?"), {guarantor}).toInt(), 0);
+    EXPECT_TRUE(shown.has_value() && !shown->blocks.isEmpty());
+    EXPECT_GT(TcpQuery::scalar(db, QStringLiteral("SELECT COUNT(*) FROM KVSTA WHERE [Chart Number] = ? AND [Statement Type] = 'R'"), {owing})
+                  .toInt(),
+              0);
+    // Printed again: nothing new to bill, the same statements, their billing figures untouched.
+    auto statements = [&] {
+        QStringList rows;
+        for (const RowData& r : RowQueries::selectRows(db, QStringLiteral("SELECT * FROM KVSTA WHERE [Chart Number] = ? ORDER BY [Statement Number]"),
+                                                       {owing}))
+            rows << QStringList{r.text(QStringLiteral("Statement Number")), r.text(QStringLiteral("Submission Count")),
+                                r.text(QStringLiteral("Last Billing Date")), r.text(QStringLiteral("Status"))}
+                        .join(u'|');
+        return rows;
+    };
+    const QStringList made = statements();
+    shown.reset();
+    boxes.expectConfirm(TformQuickBalance::PrintWarningId, Balances::QuickBalance::PrintWarning, MessageBoxes::Ok);
+    window->print();
+    boxes.verify();
+    EXPECT_TRUE(shown.has_value());
+    EXPECT_EQ(statements(), made);
 
     // A chart nobody has: the message instead of a list, no total, nothing to print.
     window->showChart(QStringLiteral("NOSUCH99"));
